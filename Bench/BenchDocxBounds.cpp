@@ -55,11 +55,17 @@
 //                               the same paragraphs and bookmarks with the
 //                               links' text as plain runs, a 160,000th of
 //                               it. `--pdf-only` runs just these.
+//   budget/100MiB, budget/200MiB  `qelconvert IN.docx OUT.txt` of a body of
+//                               that much XML of ordinary paragraphs; aims:
+//                               100 MiB converts and 200 MiB is refused by
+//                               the load's memory budget (DocxLoadBytes),
+//                               each with a peak under 1 GiB.
 // The exit status is 1 when an aim is missed.
 #include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -248,6 +254,39 @@ TBbResult BbConvertLinks(const std::string& AQelconvert, const std::string& ADir
   return r;
 }
 
+// A package whose body XML is about AMiB mebibytes of ordinary
+// paragraphs (two runs of words each), converted to text with qelconvert:
+// its exit status and peak.
+TBbResult BbConvertBody(const std::string& AQelconvert, const std::string& ADir, int AMiB, int& AStatus)
+{
+  TBbResult r;
+  const std::string docx = ADir + "/body" + std::to_string(AMiB) + ".docx", txt = ADir + "/body.txt";
+  {
+    static const char* const kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
+                                         "elit", "sed", "do", "eiusmod", "tempor", "incididunt", "labore"};
+    std::string body;
+    body.reserve(size_t(AMiB) * 1024 * 1024 + 4096);
+    uint32_t seed = 1;
+    while (body.size() < size_t(AMiB) * 1024 * 1024) {
+      std::string words;
+      for (int w = 0; w < 12; ++w) {
+        seed = seed * 1103515245u + 12345u;
+        words += std::string(w ? " " : "") + kWords[(seed >> 16) % 14];
+      }
+      body += "<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">" +
+              words + " </w:t></w:r><w:r><w:t>" + words + "</w:t></w:r></w:p>";
+    }
+    std::ofstream out(docx, std::ios::binary);
+    out << BbPackage(body);
+  }
+  const qelbench::TRunCost cost = qelbench::RunMeasured({AQelconvert, docx, txt}, ADir + "/cost");
+  AStatus = cost.Status;
+  r.Seconds = cost.CpuSeconds;
+  r.PeakKiB = long(cost.PeakBytes / 1024);
+  std::remove(docx.c_str());
+  return r;
+}
+
 // Best processor time of joining AN equal runs in one paragraph.
 TBbResult BbJoin(int AN, int ARuns)
 {
@@ -320,6 +359,22 @@ int main(int argc, char** argv)
   if (pdfOnly) {
     std::printf("%s\n", ok ? "aims met" : "AIM MISSED");
     return ok ? 0 : 1;
+  }
+  {
+    // The DOCX load's memory budget (DocxLoadBytes): 100 MiB of body XML
+    // converts to text under 1 GiB; 200 MiB is refused, also under 1 GiB.
+    const std::string qelconvert = qelbench::QelconvertBesideBench();
+    qelbench::TScratchDir dir("bench_docx_bounds");
+    for (const int mib : {100, 200}) {
+      int status = -1;
+      const TBbResult r = BbConvertBody(qelconvert, dir.Path(), mib, status);
+      const std::string name = "budget/" + std::to_string(mib) + "MiB";
+      show(name.c_str(), r);
+      const bool admitted = mib == 100;
+      std::printf("%s: %s (aim: %s, peak under 1 GiB)\n", name.c_str(), status == 0 ? "converted" : "refused",
+                  admitted ? "converted" : "refused by DocxLoadBytes");
+      if ((status == 0) != admitted || r.PeakKiB >= 1024 * 1024) ok = false;
+    }
   }
   linear("links", "links/40000", "links/160000", BbLoad(BbLinks(40000), runs), BbLoad(BbLinks(160000), runs));
   // A paragraph as large as the limits keep, against which the hostile ones

@@ -22,14 +22,13 @@ files. The mean over the files every writer has is printed too, so two runs
 on different code compare like with like.
 
 The host runs through corpus_check.py's child runner (time and memory
-limits, sanitizer builds detected) and LibreOffice through lo_convert.py
-(one start for all files, results cached by content in --cache, by default
-BUILD/oracle-cache). Exit status: 0 when the run completed, 2 for bad usage,
+limits, sanitizer builds detected) and the files are judged by its docx, rtf
+and html targets (LibreOffice through lo_convert.py, results cached by
+content in --cache, by default BUILD/oracle-cache). Exit status: 0 when the run completed, 2 for bad usage,
 a missing host or LibreOffice missing.
 """
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -125,10 +124,8 @@ def main(argv):
         if failed:
             sys.stderr.write("writer_readback: %s\n" % failed.message)
             return 2
-        written = [j for j in jobs if j.outcome == "ok"]
         try:
-            texts = corpus_check.reference_texts(sorted({p for _, p in files} | {j.output for j in written}),
-                                                 cache, max(args.timeout, 60.0))
+            corpus_check.judge_jobs(jobs, cache, max(args.timeout, 60.0), args.jobs)
         except RuntimeError as e:
             sys.stderr.write("writer_readback: %s\n" % e)
             return 2
@@ -137,18 +134,12 @@ def main(argv):
     similarity = {w: {} for w in args.writers}
     missing = {w: [] for w in args.writers}
     for job in jobs:
-        original, note = texts.get(job.input_path, (None, "no answer"))
-        if original is None:
-            missing[job.target].append((job.key, "LibreOffice cannot read the original: " + note))
-            continue
-        if job.outcome != "ok":
+        if job.outcome == "ok" and job.similarity is not None:
+            similarity[job.target][job.key] = job.similarity
+        elif job.outcome == "ok":
+            missing[job.target].append((job.key, job.note))
+        else:
             missing[job.target].append((job.key, "ours: %s%s" % (job.outcome, (": " + job.message) if job.message else "")))
-            continue
-        ours, note = texts.get(job.output, (None, "no answer"))
-        if ours is None:
-            missing[job.target].append((job.key, "LibreOffice cannot read our file: " + note))
-            continue
-        similarity[job.target][job.key] = corpus_check.similarity(ours, original)
 
     common = set(k for k, _ in files)
     for w in args.writers:

@@ -1450,7 +1450,12 @@ class TPdfOutlineRoot : public TPdfOutlineEntry {
 };
 
 // The comment records by which a metafile carries bookmarks, outlines and
-// links (UTF-8 names, no terminator).
+// links (UTF-8 names, no terminator). Each opens with the engine's mark, 16
+// bytes drawn at random once in each process, then the kind byte: a
+// comment a document's picture brings along (Word writes comments whose
+// first byte is 1 or 2) cannot carry the mark, and the replay takes only
+// marked comments as the engine's. The records therefore mean something
+// only to the process that made them.
 std::string GDICommentBookmark(std::string_view ABookmarkName);
 std::string GDICommentOutline(std::string_view ATitle, int32_t ALevel);
 std::string GDICommentLink(std::string_view ABookmarkName, const TPdfIntRect& ARect, bool ANoBorder);
@@ -1524,7 +1529,14 @@ class TPdfDocument {
   // (escaped, and encrypted with a security handler).
   TPdfDictionary* CreateHyperLink(const TPdfRect& ARect, const std::string& AUrl,
                                   TPdfAnnotationBorder ABorderStyle = abSolid, int32_t ABorderWidth = 1);
+  // Destinations, annotations and links belong to a page of this document:
+  // with the canvas on another page (a form's) they raise
+  // EPdfInvalidOperation "GetPage", so that nothing keeps a page the
+  // document does not own.
   TPdfDestination* CreateDestination();
+  // The canvas's current page when it is one of this document's pages;
+  // EPdfInvalidOperation "GetPage" otherwise.
+  TPdfPage* GetOwnPage();
   // Also a named destination of the file (the catalog's "Names" "Dests"),
   // so that links from outside reach it by its name.
   void CreateBookMark(int32_t ATopPosition, const std::string& ABookmarkName);

@@ -40,6 +40,10 @@ void Wipe(std::u16string& AData);
 // 16 bytes from getrandom(); raises EPdfInvalidOperation when the system
 // has no randomness to give.
 std::array<uint8_t, 16> RandomBytes16();
+// The data of a metafile comment the engine recorded (GDICommentBookmark
+// and its siblings), without the engine's mark, from the kind byte on;
+// empty (false) for any other comment.
+bool EngineCommentData(std::string_view AComment, std::string_view& AData);
 // CRC-32C (Castagnoli) continued over the bytes (no final inversion of a
 // previous value is assumed: ACrc is the running register).
 uint32_t Crc32c(uint32_t ACrc, const uint8_t* AData, size_t ACount);

@@ -2,8 +2,13 @@
 #include "PDF/QELPdfEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "PDF/QELPdfEngine_Internal.h"
 #include "Platform/Math.h"
 #include "Platform/Strings.h"
 
@@ -25,6 +30,22 @@ void AppendLE32(std::string& S, int32_t AValue)
   for (int i = 0; i < 4; ++i) S.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
+// The mark every comment of the engine opens with: drawn once in each
+// process, so that no metafile made elsewhere carries it.
+std::string_view EngineCommentMark()
+{
+  static const std::array<uint8_t, 16> mark = qelpdfinternal::RandomBytes16();
+  return std::string_view(reinterpret_cast<const char*>(mark.data()), mark.size());
+}
+
+// A comment of the engine: the mark, then the kind.
+std::string EngineComment(TPdfGDIComment AKind)
+{
+  std::string r(EngineCommentMark());
+  r.push_back(char(AKind));
+  return r;
+}
+
 }  // namespace
 
 // ---- TPdfDestination ------------------------------------------------------
@@ -32,7 +53,7 @@ void AppendLE32(std::string& S, int32_t AValue)
 TPdfDestination::TPdfDestination(TPdfDocument* APdfDoc) : FDoc(APdfDoc)
 {
   if (!APdfDoc) throw EPdfInvalidOperation(u"TPdfDestination");
-  FPage = APdfDoc->GetCanvas()->GetPage();
+  FPage = APdfDoc->GetOwnPage();
 }
 
 TPdfDestination::~TPdfDestination() = default;
@@ -92,9 +113,8 @@ TPdfOutlineEntry::TPdfOutlineEntry(TPdfOutlineEntry* AParent, int32_t ATopPositi
     : FParent(AParent), FDoc(AParent ? AParent->FDoc : nullptr)
 {
   if (!AParent) throw EPdfInvalidValue(u"CreateEntry");
-  auto* d = new TPdfDictionary(FDoc->GetXref());
-  FDoc->GetXref()->AddObject(d);
-  SetData(d);
+  // The destination first: when it cannot be made, no object is left
+  // behind in the table.
   if (ATopPosition >= 0) {
     if (!FDoc->GetCanvas()->GetContents()) TPdfDocument::RaiseInvalidOperation();
     FDest = FDoc->CreateDestination();
@@ -103,6 +123,9 @@ TPdfOutlineEntry::TPdfOutlineEntry(TPdfOutlineEntry* AParent, int32_t ATopPositi
     FDest->SetLeft(0);
     FDest->SetTop(ATopPosition);
   }
+  auto* d = new TPdfDictionary(FDoc->GetXref());
+  FDoc->GetXref()->AddObject(d);
+  SetData(d);
 }
 
 TPdfOutlineEntry::TPdfOutlineEntry(TPdfDocument* ADoc, TRootTag) : FDoc(ADoc)
@@ -221,7 +244,7 @@ void TPdfAnnotation::InternalWriteTo(TPdfWrite& W)
 TPdfAnnotation* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,
                                                TPdfAnnotationBorder ABorderStyle, int32_t ABorderWidth)
 {
-  TPdfPage* page = FCanvas->GetPage();
+  TPdfPage* page = GetOwnPage();
   auto* a = new TPdfAnnotation(FXref.get(), AType, ARect, ABorderStyle, ABorderWidth);
   FXref->AddObject(a);
   a->SetSaveAtTheEnd(true);
@@ -242,7 +265,7 @@ TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& ARect, const std::strin
     a->SetDest(it->second);
     return a;
   }
-  FMissingBookmarks[ABookmarkName].push_back(TPdfWaitingLink{a, FCanvas->GetPage()});
+  FMissingBookmarks[ABookmarkName].push_back(TPdfWaitingLink{a, GetOwnPage()});
   return a;
 }
 
@@ -259,6 +282,15 @@ TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& ARect, const std::
   action->AddItem("URI", new TPdfText(AUrl));
   a->AddItem("A", action);
   return a;
+}
+
+TPdfPage* TPdfDocument::GetOwnPage()
+{
+  TPdfPage* page = FCanvas->GetPage();
+  // A form draws through a page of its own that has no document and lives
+  // only while the form is made.
+  if (page->GetDoc() != this) throw EPdfInvalidOperation(u"GetPage");
+  return page;
 }
 
 TPdfDestination* TPdfDocument::CreateDestination()
@@ -301,19 +333,90 @@ std::vector<std::string> TPdfDocument::MissingBookMarks() const
   return names;
 }
 
+namespace {
+
+// Names a node of the named destinations' tree holds: readers search a
+// node's array from its start, so a long flat array costs them time that
+// grows with the square of the links; nodes of 64 keep every search short.
+constexpr size_t kNameTreeFanOut = 64;
+
+// An indirect node of the name tree with its "Limits" (first and last key).
+TPdfDictionary* NameTreeNode(TPdfXref* AXref, const std::string& AFirst, const std::string& ALast)
+{
+  auto* node = new TPdfDictionary(AXref);
+  AXref->AddObject(node);
+  node->SetSaveAtTheEnd(true);
+  auto* limits = new TPdfArray(AXref);
+  limits->AddNewItem(new TPdfText(AFirst));
+  limits->AddNewItem(new TPdfText(ALast));
+  node->AddItem("Limits", limits);
+  return node;
+}
+
+}  // namespace
+
 void TPdfDocument::SaveBookMarks()
 {
-  // The named destinations: one flat name tree, its keys in byte order.
+  // The named destinations: a balanced name tree, its keys in byte order.
+  // Up to one node's worth of names the root holds them itself; beyond,
+  // leaves of at most kNameTreeFanOut names are gathered level by level
+  // under nodes of at most as many kids (all indirect, each with its
+  // limits), and the root holds the top level's kids.
   TPdfDictionary* catalog = FRoot->GetData();
   if (!FBookMarks.empty() && catalog) {
-    auto* names = new TPdfArray(FXref.get());
-    for (const auto& [name, dest] : FBookMarks) {
-      names->AddNewItem(new TPdfText(name));
-      names->AddNewItem(dest->GetValue().release());
+    TPdfXref* xref = FXref.get();
+    auto* dests = new TPdfDictionary(xref);
+    auto fill = [&](TPdfDictionary* ANode, auto AFirst, auto ALast) {
+      auto* names = new TPdfArray(xref);
+      for (auto it = AFirst; it != ALast; ++it) {
+        names->AddNewItem(new TPdfText(it->first));
+        names->AddNewItem(it->second->GetValue().release());
+      }
+      ANode->AddItem("Names", names);
+    };
+    if (FBookMarks.size() <= kNameTreeFanOut) {
+      fill(dests, FBookMarks.begin(), FBookMarks.end());
+    } else {
+      struct TNode {
+        TPdfDictionary* Dict;
+        std::string First, Last;
+      };
+      // Even chunks: the sizes of a level differ by one at most.
+      auto chunks = [](size_t ACount) {
+        const size_t n = (ACount + kNameTreeFanOut - 1) / kNameTreeFanOut;
+        std::vector<size_t> sizes(n, ACount / n);
+        for (size_t i = 0; i < ACount % n; ++i) ++sizes[i];
+        return sizes;
+      };
+      std::vector<TNode> level;
+      auto it = FBookMarks.begin();
+      for (const size_t size : chunks(FBookMarks.size())) {
+        auto from = it;
+        std::advance(it, size);
+        const std::string& first = from->first;
+        const std::string& last = std::prev(it)->first;
+        TPdfDictionary* leaf = NameTreeNode(xref, first, last);
+        fill(leaf, from, it);
+        level.push_back(TNode{leaf, first, last});
+      }
+      while (level.size() > kNameTreeFanOut) {
+        std::vector<TNode> up;
+        size_t at = 0;
+        for (const size_t size : chunks(level.size())) {
+          TPdfDictionary* node = NameTreeNode(xref, level[at].First, level[at + size - 1].Last);
+          auto* kids = new TPdfArray(xref);
+          for (size_t k = at; k < at + size; ++k) kids->AddNewItem(level[k].Dict);
+          node->AddItem("Kids", kids);
+          up.push_back(TNode{node, level[at].First, level[at + size - 1].Last});
+          at += size;
+        }
+        level = std::move(up);
+      }
+      auto* kids = new TPdfArray(xref);
+      for (const TNode& n : level) kids->AddNewItem(n.Dict);
+      dests->AddItem("Kids", kids);
     }
-    auto* dests = new TPdfDictionary(FXref.get());
-    dests->AddItem("Names", names);
-    auto* tree = new TPdfDictionary(FXref.get());
+    auto* tree = new TPdfDictionary(xref);
     tree->AddItem("Dests", dests);
     catalog->AddItem("Names", tree);
   }
@@ -341,14 +444,14 @@ void TPdfDocument::SaveBookMarks()
 
 std::string GDICommentBookmark(std::string_view ABookmarkName)
 {
-  std::string r(1, char(pgcBookmark));
+  std::string r = EngineComment(pgcBookmark);
   r += ABookmarkName;
   return r;
 }
 
 std::string GDICommentOutline(std::string_view ATitle, int32_t ALevel)
 {
-  std::string r(1, char(pgcOutline));
+  std::string r = EngineComment(pgcOutline);
   r.push_back(char(uint8_t(ALevel)));
   r += ATitle;
   return r;
@@ -356,11 +459,19 @@ std::string GDICommentOutline(std::string_view ATitle, int32_t ALevel)
 
 std::string GDICommentLink(std::string_view ABookmarkName, const TPdfIntRect& ARect, bool ANoBorder)
 {
-  std::string r(1, char(ANoBorder ? pgcLinkNoBorder : pgcLink));
+  std::string r = EngineComment(ANoBorder ? pgcLinkNoBorder : pgcLink);
   AppendLE32(r, ARect.Left);
   AppendLE32(r, ARect.Top);
   AppendLE32(r, ARect.Right);
   AppendLE32(r, ARect.Bottom);
   r += ABookmarkName;
   return r;
+}
+
+bool qelpdfinternal::EngineCommentData(std::string_view AComment, std::string_view& AData)
+{
+  const std::string_view mark = EngineCommentMark();
+  if (AComment.size() <= mark.size() || AComment.substr(0, mark.size()) != mark) return false;
+  AData = AComment.substr(mark.size());
+  return true;
 }

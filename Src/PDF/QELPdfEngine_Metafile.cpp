@@ -113,8 +113,9 @@ class TPdfEnum : public TEmfSink {
   void DrawText(const TEmfTextRun& ARun) override;
   TEmfFontMetrics FontMetrics(const TEmfLogFont& AFont) override;
   double TextWidth(const TEmfLogFont& AFont, double ASize, std::u16string_view AText) override;
-  // Bookmarks, outlines and links the engine recorded.
-  void Comment(std::string_view AData, const TEmfPlayer& APlayer) override;
+  // Bookmarks, outlines and links the engine recorded, on a page of the
+  // document (in a form they are left out: its page is only lent).
+  void Comment(std::string_view AComment, const TEmfPlayer& APlayer) override;
   void MappingChanged(const TEmfPlayer& APlayer) override;
 
  private:
@@ -365,36 +366,43 @@ void TPdfEnum::DrawImage(const TEmfImage& AImage)
 
 // ---- The engine's comments and the canvas's mapping fields -----------------------
 
-void TPdfEnum::Comment(std::string_view AData, const TEmfPlayer& APlayer)
+void TPdfEnum::Comment(std::string_view AComment, const TEmfPlayer& APlayer)
 {
+  // Only the engine's own comments mean anything here: those of a
+  // document's pictures (Word's among them) are not bookmarks or links.
+  std::string_view data;
+  if (!qelpdfinternal::EngineCommentData(AComment, data)) return;
+  // They belong to a page of the document: a form's page is only lent for
+  // the form's making, and nothing made from it (an outline entry, a
+  // bookmark, a link) may outlive it.
+  TPdfDocument* doc = Canvas.FDoc;
+  if (!doc || !Canvas.FPage || Canvas.FPage->GetDoc() != doc) return;
   try {
-    if (AData.empty()) return;
-    const uint8_t kind = uint8_t(AData[0]);
-    TPdfDocument* doc = Canvas.GetDoc();
+    const uint8_t kind = uint8_t(data[0]);
     const TEmfPointL& pos = APlayer.GetState().Position;
     const double top = APlayer.Map(pos.X, pos.Y).Y;
     switch (kind) {
       case pgcOutline: {
-        if (AData.size() < 2) return;
-        std::string title(AData.substr(2));
+        if (data.size() < 2) return;
+        std::string title(data.substr(2));
         while (!title.empty() && uint8_t(title.back()) <= ' ') title.pop_back();
         size_t s = 0;
         while (s < title.size() && uint8_t(title[s]) <= ' ') ++s;
-        doc->CreateOutline(U16(title.substr(s)), int32_t(uint8_t(AData[1])), top);
+        doc->CreateOutline(U16(title.substr(s)), int32_t(uint8_t(data[1])), top);
         break;
       }
       case pgcBookmark:
-        doc->CreateBookMark(int32_t(std::lround(std::clamp(top, -1e9, 1e9))), std::string(AData.substr(1)));
+        doc->CreateBookMark(int32_t(std::lround(std::clamp(top, -1e9, 1e9))), std::string(data.substr(1)));
         break;
       case pgcLink:
       case pgcLinkNoBorder: {
-        if (AData.size() <= 17) return;
+        if (data.size() <= 17) return;
         int32_t v[4];
-        std::memcpy(v, AData.data() + 1, 16);
+        std::memcpy(v, data.data() + 1, 16);
         const TEmfPoint a = APlayer.Map(v[0], v[1]), b = APlayer.Map(v[2], v[3]);
         const TPdfRect r{float(std::min(a.X, b.X)), float(std::max(a.Y, b.Y)), float(std::max(a.X, b.X)),
                          float(std::min(a.Y, b.Y))};
-        doc->CreateLink(r, std::string(AData.substr(17)), kind == pgcLink ? abDashed : abSolid, 0);
+        doc->CreateLink(r, std::string(data.substr(17)), kind == pgcLink ? abDashed : abSolid, 0);
         break;
       }
       default: break;
@@ -631,11 +639,13 @@ void TPdfDocumentGDI::SaveToStream(TStream& AStream, TDateTime AForceModDate)
 {
   GetCanvas()->GetPage();
   if (TPdfPageGDI* last = LastGDIPage(*this)) last->FlushVCLCanvas();
-  SaveToStreamDirectBegin(AStream, AForceModDate);
-  // Every page is replayed before anything is flushed: a flush writes the
-  // content streams of all pages, including those not replayed yet.
+  // Every page is replayed before the save begins: a flush writes the
+  // content streams of all pages, including those not replayed yet, and
+  // the bookmarks the pages' comments make join the named destinations
+  // the beginning writes.
   for (TPdfPage* p : GetRawPages())
     if (auto* page = dynamic_cast<TPdfPageGDI*>(p)) RenderPage(page);
+  SaveToStreamDirectBegin(AStream, AForceModDate);
   SaveToStreamDirectEnd();
 }
 

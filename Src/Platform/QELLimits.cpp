@@ -1,5 +1,20 @@
 #include "Platform/QELLimits.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_LIMITS_ASAN 1
+#endif
+#endif
+#if !defined(QEL_LIMITS_ASAN) && defined(__SANITIZE_ADDRESS__)
+#define QEL_LIMITS_ASAN 1
+#endif
+#if QEL_LIMITS_ASAN
+#include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -71,13 +86,15 @@ constexpr TQELLimitInfo kLimits[] = {
      u"nests thousands (2,714 seen), so 10,000 loads those and stops hostile input at tens of MB."},
     {TQELLimit::RtfTableDepth, u"RtfTableDepth", 64, 1, 256, u"levels",
      u"Each nesting level of an RTF table is a table inside a cell, and the document model walks tables "
-     u"recursively; real documents nest two or three, 256 at most keeps that walk short."},
+     u"recursively; real documents nest two or three, 256 at most keeps that walk short. Deeper tables are read "
+     u"as paragraphs of the cell around them, with a warning, and the RTF writer nests no deeper."},
     {TQELLimit::DocxColumns, u"DocxColumns", 64, 1, 4096, u"columns",
      u"A section's column count and a cell's grid span become objects and widths in the model; Word allows "
      u"45 columns and 63 grid columns, so 64 refuses only damaged or hostile counts."},
     {TQELLimit::DocxTableDepth, u"DocxTableDepth", 64, 1, 256, u"levels",
      u"Each nesting level of a DOCX table is a table inside a cell, read and walked recursively; real "
-     u"documents nest two or three, 256 at most keeps that walk short."},
+     u"documents nest two or three, 256 at most keeps that walk short. Deeper tables are read as paragraphs of "
+     u"the cell around them, with a warning, and the DOCX writer nests no deeper."},
     {TQELLimit::FormulaNesting, u"FormulaNesting", 256, 1, 1024, u"levels",
      u"Formula text is read by recursive descent where it nests; real formulas nest a few levels, 256 "
      u"is the common spreadsheet ceiling, and 1024 at most keeps the descent within any thread's stack."},
@@ -111,6 +128,15 @@ constexpr TQELLimitInfo kLimits[] = {
      u"A complex field is a field object and at least three marker runs besides its result; real paragraphs "
      u"hold a few, and fields beyond 4,000 in one paragraph (20,000 runs and more) are read as the text of "
      u"their results, with a warning, so that fields cost no more than their text."},
+    {TQELLimit::TableDepth, u"TableDepth", 64, 1, 256, u"levels",
+     u"Each nesting level of a table is a table inside a cell, walked recursively by layout and writers; real "
+     u"documents nest two or three, so tables deeper than 64 in HTML or ODT are read as paragraphs of the cell "
+     u"around them, with a warning, as the DOCX and RTF readers do beyond their own limits."},
+    {TQELLimit::DocxLoadBytes, u"DocxLoadBytes", 768 * MiB, 1, kNoCeiling, u"bytes",
+     u"A DOCX load keeps the document's model and, while it is parsed, a part's XML: some 4 bytes per byte of "
+     u"ordinary body XML, far more for markup that makes many small objects. The heap the load grows is measured "
+     u"as it goes, and 768 MiB keeps any load the limits admit under 1 GB, where a small file of repeated markup "
+     u"could otherwise take gigabytes."},
 };
 
 static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");
@@ -280,4 +306,37 @@ void QELLimitDropped(TQELLimit ALimit, std::u16string_view AText)
   report->FReported[i] = true;
   ++report->FCount;
   if (report->FEvent) report->FEvent(ALimit, std::u16string(AText));
+}
+
+// ---- Memory budgets ----------------------------------------------------------
+
+int64_t QELHeapBytesInUse()
+{
+#if QEL_LIMITS_ASAN
+  return int64_t(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__)
+  const struct mallinfo2 info = mallinfo2();
+  return int64_t(info.uordblks + info.hblkhd);
+#else
+  return 0;
+#endif
+}
+
+TQELMemoryBudget::TQELMemoryBudget(TQELLimit ALimit, std::u16string AWhat, std::u16string ASource,
+                                   uint32_t ACheckEvery)
+    : FLimit(ALimit), FWhat(std::move(AWhat)), FSource(std::move(ASource)), FStart(QELHeapBytesInUse()),
+      FEvery(std::max<uint32_t>(ACheckEvery, 1))
+{
+}
+
+void TQELMemoryBudget::Measure()
+{
+  FCalls = 0;
+  const int64_t now = QELHeapBytesInUse();
+  const int64_t max = QELLimit(FLimit);
+  if (now <= 0 || now - FStart <= max) return;
+  QELLimitHit(FLimit);
+  throw EQELLimitError(FWhat + u" needs more than " + IntToStr(max) + u" bytes of memory (limit " +
+                           std::u16string(QELLimitInfo(FLimit).Key) + u")",
+                       FSource, max);
 }

@@ -87,9 +87,11 @@ enum class TQELLimit : int32_t {
   DocTextChars,             // characters of text of one DOC document
   DocxParagraphRuns,        // runs of one paragraph of a DOCX document
   DocxParagraphFields,      // complex fields of one paragraph of a DOCX document
+  TableDepth,               // nesting of tables in an HTML or ODT document
+  DocxLoadBytes,            // heap memory one DOCX load may take
 };
 
-inline constexpr size_t QELLimitCount = 29;
+inline constexpr size_t QELLimitCount = 31;
 
 // One row of the table.
 struct TQELLimitInfo {
@@ -211,3 +213,31 @@ class TQELLimitDropReport {
 
 // Reports content ALimit made the caller skip (see TQELLimitDropReport).
 void QELLimitDropped(TQELLimit ALimit, std::u16string_view AText);
+
+// The bytes the process's heap holds allocated now; 0 where the platform
+// cannot tell.
+int64_t QELHeapBytesInUse();
+
+// A budget of heap memory for one load (ALimit, in bytes): the heap may
+// grow by at most the limit above what it held when the budget was made.
+// Check measures at every ACheckEvery-th call (Measure always) and, beyond
+// the budget, counts the limit's hit and raises EQELLimitError "<AWhat>
+// needs more than <n> bytes of memory (limit <key>)" with ASource. The
+// measure is the whole process's heap: what other threads allocate during
+// the load counts too. Where the heap cannot be measured nothing is raised.
+class TQELMemoryBudget {
+ public:
+  TQELMemoryBudget(TQELLimit ALimit, std::u16string AWhat, std::u16string ASource, uint32_t ACheckEvery = 256);
+  void Check()
+  {
+    if (++FCalls >= FEvery) Measure();
+  }
+  void Measure();
+
+ private:
+  TQELLimit FLimit;
+  std::u16string FWhat, FSource;
+  int64_t FStart;
+  uint32_t FEvery;
+  uint32_t FCalls = 0;
+};

@@ -503,7 +503,15 @@ std::u16string U16(std::string_view AUtf8) {
 
 std::string U8(std::u16string_view AText) {
   const size_t n = AText.size();
-  std::string LResult(n * 3, '\0');  // a unit gives at most three bytes, a pair four
+  // A unit gives at most three bytes, a pair four. A long text is measured
+  // first, so that its bytes take no more room than they need (a document's
+  // text is converted whole when it is saved).
+  size_t LSize = n * 3;
+  if (n > 65536) {
+    LSize = 0;
+    for (const char16_t C : AText) LSize += C < 0x80 ? 1 : C < 0x800 ? 2 : 3;
+  }
+  std::string LResult(LSize, '\0');
   char* o = LResult.data();
   for (size_t i = 0; i < n; ++i) {
     unsigned C = AText[i];

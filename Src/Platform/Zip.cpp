@@ -82,6 +82,11 @@ struct TZipFile::TImpl {
   std::vector<TPendingEntry> PendingEntries;
   std::unordered_map<std::string, size_t> PendingIndex;
 
+  // Bytes libzip is shown other than they are stored, by archive offset:
+  // the UTF-8 flag taken off records whose name is not UTF-8 (libzip
+  // refuses the whole archive for one such name). Their entries, by index.
+  std::map<uint64_t, uint8_t> Patches;
+  std::vector<bool> BrokenName;
   // Reading position of the source libzip reads through.
   uint64_t Pos = 0;
   zip_error_t SourceError{};
@@ -187,6 +192,8 @@ zip_int64_t TZipFile::TImpl::SourceCallback(void* AUser, void* AData, zip_uint64
           zip_error_set(&z.SourceError, ZIP_ER_INCONS, 0);
           return -1;
         }
+        for (auto it = z.Patches.lower_bound(z.Pos); it != z.Patches.end() && it->first < z.Pos + uint64_t(n); ++it)
+          static_cast<uint8_t*>(AData)[it->first - z.Pos] = it->second;
         z.Pos += uint64_t(n);
         return n;
       } catch (...) {
@@ -604,7 +611,77 @@ void ZipAddDeflated(TZipImpl& AImpl, TZipImpl::TPendingEntry& AEntry)
   }
 }
 
+// Little-endian fields of bytes read from the archive.
+uint16_t ZipLe16(const uint8_t* P) { return uint16_t(P[0] | (P[1] << 8)); }
+uint32_t ZipLe32(const uint8_t* P) { return uint32_t(ZipLe16(P)) | (uint32_t(ZipLe16(P + 2)) << 16); }
+uint64_t ZipLe64(const uint8_t* P) { return uint64_t(ZipLe32(P)) | (uint64_t(ZipLe32(P + 4)) << 32); }
+
+// Reads ACount bytes at archive offset AAt; false when they are not there.
+bool ZipReadAt(TZipImpl& AImpl, uint64_t AAt, uint8_t* ABuffer, size_t ACount)
+{
+  if (AAt > uint64_t(AImpl.Size) || ACount > uint64_t(AImpl.Size) - AAt) return false;
+  AImpl.Stream->Seek(AImpl.Base + int64_t(AAt), soBeginning);
+  return AImpl.Stream->Read(ABuffer, int64_t(ACount)) == int64_t(ACount);
+}
+
+// Finds the directory records whose name or comment their UTF-8 flag
+// misnames, and has libzip shown those records (and their entries' local
+// headers) without the flag. Anything this walk does not understand is
+// left to libzip as it is.
+void ZipRepairBrokenNames(TZipImpl& AImpl)
+{
+  // The end record: in the last 64 KiB and 22 bytes.
+  const uint64_t size = uint64_t(AImpl.Size);
+  const size_t tail = size_t(std::min<uint64_t>(size, 65535 + 22));
+  std::vector<uint8_t> end(tail);
+  if (tail < 22 || !ZipReadAt(AImpl, size - tail, end.data(), tail)) return;
+  size_t e = tail - 22 + 1;
+  do {
+    --e;
+  } while (e > 0 && ZipLe32(&end[e]) != 0x06054b50);
+  if (ZipLe32(&end[e]) != 0x06054b50) return;
+  const uint64_t endAt = size - tail + e;
+  uint64_t count = ZipLe16(&end[e + 10]), dirSize = ZipLe32(&end[e + 12]), dirAt = ZipLe32(&end[e + 16]);
+  if (dirAt == 0xFFFFFFFF || dirSize == 0xFFFFFFFF || count == 0xFFFF) {
+    // ZIP64: the locator just before the end record names the larger one.
+    uint8_t loc[20], end64[56];
+    if (endAt < 20 || !ZipReadAt(AImpl, endAt - 20, loc, 20) || ZipLe32(loc) != 0x07064b50) return;
+    if (!ZipReadAt(AImpl, ZipLe64(loc + 8), end64, 56) || ZipLe32(end64) != 0x06064b50) return;
+    count = ZipLe64(end64 + 32);
+    dirSize = ZipLe64(end64 + 40);
+    dirAt = ZipLe64(end64 + 48);
+  }
+  if (dirSize > size || count > uint64_t(QELLimit(TQELLimit::ZipEntryCount))) return;
+  std::vector<uint8_t> dir(static_cast<size_t>(dirSize));
+  if (!ZipReadAt(AImpl, dirAt, dir.data(), dir.size())) return;
+  size_t p = 0;
+  for (uint64_t i = 0; i < count && p + 46 <= dir.size() && ZipLe32(&dir[p]) == 0x02014b50; ++i) {
+    const uint16_t flags = ZipLe16(&dir[p + 8]);
+    const size_t nameLen = ZipLe16(&dir[p + 28]), extraLen = ZipLe16(&dir[p + 30]), commentLen = ZipLe16(&dir[p + 32]);
+    const size_t next = p + 46 + nameLen + extraLen + commentLen;
+    if (next > dir.size()) return;
+    const std::string_view name(reinterpret_cast<const char*>(&dir[p + 46]), nameLen);
+    const std::string_view comment(reinterpret_cast<const char*>(&dir[p + 46 + nameLen + extraLen]), commentLen);
+    if (ZipNameIsBroken(name, flags) || ZipNameIsBroken(comment, flags)) {
+      AImpl.Patches[dirAt + p + 9] = uint8_t(dir[p + 9] & ~(kZipFlagNameUtf8 >> 8));
+      // The local header says the same of the same name.
+      const uint32_t local = ZipLe32(&dir[p + 42]);
+      uint8_t head[8];
+      if (local != 0xFFFFFFFF && ZipReadAt(AImpl, local, head, 8) && ZipLe32(head) == 0x04034b50)
+        AImpl.Patches[uint64_t(local) + 7] = uint8_t(head[7] & ~(kZipFlagNameUtf8 >> 8));
+      if (AImpl.BrokenName.size() <= i) AImpl.BrokenName.resize(size_t(i) + 1, false);
+      AImpl.BrokenName[size_t(i)] = true;
+    }
+    p = next;
+  }
+}
+
 }  // namespace
+
+bool ZipNameIsBroken(std::string_view AName, uint16_t AFlags)
+{
+  return (AFlags & kZipFlagNameUtf8) != 0 && !IsValidUtf8(AName);
+}
 
 // ---- TZipFile ----------------------------------------------------------------------
 
@@ -640,6 +717,7 @@ void TZipFile::Open(TStream& AStream, TZipMode AMode)
   }
 
   impl->Size = std::max<int64_t>(0, AStream.GetSize() - impl->Base);
+  ZipRepairBrokenNames(*impl);
   zip_source_t* src = zip_source_function_create(&TImpl::SourceCallback, impl.get(), &err);
   if (!src) {
     const std::u16string text = ZipErrorText(err);
@@ -675,7 +753,14 @@ void TZipFile::Open(TStream& AStream, TZipMode AMode)
       throw EZipException(u"Invalid ZIP archive: " + U16(zip_strerror(impl->Zip)));
     }
     TZipHeader& h = impl->Headers[size_t(i)];
-    if ((st.valid & ZIP_STAT_NAME) && st.name) h.FileName = U16(st.name);
+    const bool broken = size_t(i) < impl->BrokenName.size() && impl->BrokenName[size_t(i)];
+    if (broken) {
+      // The name's own bytes, bad sequences as U+FFFD.
+      const char* raw = zip_get_name(impl->Zip, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+      h.FileName = raw ? U16(raw) : u"";
+    } else if ((st.valid & ZIP_STAT_NAME) && st.name) {
+      h.FileName = U16(st.name);
+    }
     if (st.valid & ZIP_STAT_COMP_METHOD) h.CompressionMethod = uint16_t(st.comp_method);
     if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) h.Encrypted = st.encryption_method != ZIP_EM_NONE;
     if (st.valid & ZIP_STAT_CRC) h.CRC32 = st.crc;
@@ -685,7 +770,9 @@ void TZipFile::Open(TStream& AStream, TZipMode AMode)
     if (st.valid & ZIP_STAT_SIZE) h.UncompressedSize = int64_t(std::min<zip_uint64_t>(st.size, INT64_MAX));
     // Two entries of one name (or of names that differ only in the case
     // of ASCII letters, which lookups ignore) would show different readers
-    // different content: such an archive is refused.
+    // different content: such an archive is refused. A broken name is no
+    // name to look up.
+    if (broken) continue;
     if (!impl->Exact.emplace(h.FileName, int32_t(i)).second)
       throw EZipException(u"Invalid ZIP archive: two entries named " + ZipQuoted(h.FileName));
     const auto [folded, added] = impl->Folded.emplace(ZipFoldAscii(h.FileName), int32_t(i));

@@ -28,6 +28,12 @@
 // Entry names are UTF-8 in the archive (flagged as such when not ASCII); an
 // archive with no entry is written as the 22-byte empty end record.
 //
+// An entry whose record says its name is UTF-8 (flag bit 11) when its bytes
+// are not (a damaged or careless writer) costs only itself: the archive
+// opens, the entry keeps the name its bytes give (bad sequences as
+// U+FFFD), and it is found by no name (ZipNameIsBroken), so a package that
+// does not need the part reads as if it were missing.
+//
 // Entry names are only names: nothing here ever opens a file by one.
 #pragma once
 
@@ -48,6 +54,12 @@ enum TZipMode { zmClosed = 0, zmRead = 1, zmWrite = 2 };
 
 // Compression methods of an entry (the ZIP format's numbers).
 enum TZipCompression : uint16_t { zcStored = 0, zcDeflate = 8 };
+
+// The flag bit of a record whose name (and comment) are UTF-8.
+inline constexpr uint16_t kZipFlagNameUtf8 = 0x0800;
+// Whether a record with the flags AFlags holds a name it says is UTF-8 in
+// bytes that are not: such an entry is found by no name.
+bool ZipNameIsBroken(std::string_view AName, uint16_t AFlags);
 
 // What the central directory says about an entry.
 struct TZipHeader {

@@ -71,7 +71,8 @@ inline std::string SaveToTempFile(TPdfDocument& ADoc, const std::string& AName)
 
 // What qpdf finds of the links and named destinations of files (each with
 // the password that opens it, empty when none), in one run for them all:
-// per file one line per named destination ("dest NAME PAGE TOP") and per
+// per file one line per named destination ("dest NAME PAGE TOP", the name
+// tree walked in order) and per
 // link annotation ("link PAGE TOP TARGETPAGE TARGETTOP", 0 0 for no
 // destination), and the pages' heights ("page PAGE HEIGHT").
 inline std::vector<std::vector<std::string>> LinkFacts(
@@ -93,9 +94,15 @@ for f in range(1, len(sys.argv), 2):
             d = a.get("/Dest")
             print("link", i + 1, a["/Rect"][1], pages.index(d[0]) + 1 if d else 0, d[3] if d else 0)
     cat = [o["value"] for o in objs.values() if isinstance(o.get("value"), dict) and o["value"].get("/Type") == "/Catalog"][0]
-    names = cat.get("/Names", {}).get("/Dests", {}).get("/Names", [])
-    for k in range(0, len(names), 2):
-        print("dest", names[k][2:], pages.index(names[k + 1][0]) + 1, names[k + 1][3])
+    def walk(node):
+        node = val(node) if isinstance(node, str) else node
+        names = node.get("/Names", [])
+        for k in range(0, len(names), 2):
+            yield names[k], names[k + 1]
+        for kid in node.get("/Kids", []):
+            yield from walk(kid)
+    for name, dest in walk(cat.get("/Names", {}).get("/Dests", {})):
+        print("dest", name[2:], pages.index(dest[0]) + 1, dest[3])
 )";
   std::vector<std::string> argv = {qeltest::DebianPython(), "-c", kScript};
   for (const auto& [file, password] : AFiles) argv.insert(argv.end(), {file, password});

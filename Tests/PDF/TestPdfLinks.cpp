@@ -1,6 +1,8 @@
 // Links, bookmarks, destinations and outlines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,86 @@ TEST(PdfLinks, NamedDestinationsInByteOrder)
   EXPECT_LT(pdf.find("(B)", at), pdf.find("(_Toc1)", at));
   EXPECT_LT(pdf.find("(_Toc1)", at), pdf.find("(a)", at));
   EXPECT_LT(pdf.find("(a)", at), pdf.find("(b)", at));
+}
+
+// Readers search a node of a name tree from its start: the named
+// destinations are a balanced tree of indirect nodes of at most 64 names
+// or kids, each with the limits of its keys, all leaves equally deep.
+TEST(PdfLinks, NamedDestinationsAreABalancedNameTree)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("qpdf", "qpdf"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdfinfo", "poppler-utils"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
+  static const char* const kJudge = R"(
+import json, subprocess, sys
+for path in sys.argv[1:]:
+    j = json.loads(subprocess.run(["qpdf", "--json=2", path], capture_output=True, check=True).stdout)
+    objs = j["qpdf"][1]
+    val = lambda ref: objs["obj:" + ref]["value"]
+    cat = [o["value"] for o in objs.values() if isinstance(o.get("value"), dict) and o["value"].get("/Type") == "/Catalog"][0]
+    problems, depths = set(), set()
+    def walk(node, depth):
+        if depth > 0 and not isinstance(node, str): problems.add("direct kid")
+        n = val(node) if isinstance(node, str) else node
+        keys = []
+        if "/Names" in n:
+            depths.add(depth)
+            keys += n["/Names"][0::2]
+            if len(n["/Names"]) > 128: problems.add("wide leaf")
+        if len(n.get("/Kids", [])) > 64: problems.add("wide node")
+        for kid in n.get("/Kids", []): keys += walk(kid, depth + 1)
+        if depth == 0 and "/Limits" in n: problems.add("limits on the root")
+        if depth > 0 and n.get("/Limits") != [keys[0], keys[-1]]: problems.add("wrong limits")
+        return keys
+    keys = walk(cat["/Names"]["/Dests"], 0)
+    if keys != sorted(keys) or len(set(keys)) != len(keys): problems.add("keys out of order")
+    if len(depths) != 1: problems.add("unbalanced")
+    print(len(keys), max(depths), " ".join(sorted(problems)) or "ok")
+)";
+  struct TCase {
+    int Count;
+    const char* Expected;  // names, depth of the leaves, problems
+  };
+  const TCase cases[] = {{1, "1 0 ok"}, {64, "64 0 ok"}, {65, "65 1 ok"}, {4097, "4097 2 ok"}};
+  std::vector<std::string> argv = {qeltest::DebianPython(), "-c", kJudge};
+  for (const TCase& c : cases) {
+    auto doc = DeterministicDoc();
+    doc->AddPage();
+    // Links on the page to every bookmark, made before the bookmarks.
+    for (int i = 0; i < c.Count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "b%05d", i);
+      doc->CreateLink(PdfRect(10, 20, 30, 40), name);
+    }
+    for (int i = c.Count - 1; i >= 0; --i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "b%05d", i);
+      doc->CreateBookMark(i % 800, name);
+    }
+    const std::string file = qelpdftest::SaveToTempFile(*doc, "name-tree-" + std::to_string(c.Count) + ".pdf");
+    const qeltest::ProgramResult check = qeltest::RunProgram({"qpdf", "--check", file});
+    EXPECT_TRUE(check.Succeeded() && check.Out.find("No syntax or stream encoding errors found") != std::string::npos)
+        << c.Count << ": " << check.Describe() << check.Out;
+    argv.push_back(file);
+  }
+  const qeltest::ProgramResult judged = qeltest::RunProgram(argv);
+  ASSERT_TRUE(judged.Succeeded()) << judged.Describe();
+  std::istringstream lines(judged.Out);
+  for (const TCase& c : cases) {
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, c.Expected) << c.Count << " bookmarks";
+  }
+  // poppler finds every destination through the tree, and reads the file.
+  const std::string largest = argv.back();
+  const qeltest::ProgramResult dests = qeltest::RunProgram({"pdfinfo", "-dests", largest});
+  ASSERT_TRUE(dests.Succeeded()) << dests.Describe();
+  for (const char* name : {"\"b00000\"", "\"b02048\"", "\"b04096\""})
+    EXPECT_NE(dests.Out.find(name), std::string::npos) << name;
+  EXPECT_EQ(qelpdftest::CountOf(dests.Out, "\"b0"), 4097u);
+  const qeltest::ProgramResult text = qeltest::RunProgram({"pdftotext", largest, "-"});
+  EXPECT_TRUE(text.Succeeded()) << text.Describe();
 }
 
 TEST(PdfLinks, BookmarkNamesAreUniqueAndNotEmpty)
@@ -225,12 +307,18 @@ TEST(PdfOutlines, DeepNestingIsSavedWithoutRecursion)
 
 TEST(PdfLinks, MetafileCommentRecords)
 {
-  EXPECT_EQ(GDICommentBookmark("mark"), std::string("\x01mark", 5));
-  EXPECT_EQ(GDICommentOutline("Title", 3), std::string("\x00\x03Title", 7));
+  // Each record opens with the process's 16-byte mark, then the kind.
+  const std::string bookmark = GDICommentBookmark("mark");
+  ASSERT_EQ(bookmark.size(), 16u + 5u);
+  const std::string mark = bookmark.substr(0, 16);
+  EXPECT_EQ(bookmark.substr(16), std::string("\x01mark", 5));
+  EXPECT_EQ(GDICommentOutline("Title", 3), mark + std::string("\x00\x03Title", 7));
   const std::string link = GDICommentLink("b", TPdfIntRect{1, 2, 3, -1}, true);
-  EXPECT_EQ(link.size(), 18u);
-  EXPECT_EQ(link, std::string("\x03\x01\0\0\0\x02\0\0\0\x03\0\0\0\xFF\xFF\xFF\xFF" "b", 18));
-  EXPECT_EQ(GDICommentLink("b", TPdfIntRect{}, false)[0], '\x02');
+  EXPECT_EQ(link, mark + std::string("\x03\x01\0\0\0\x02\0\0\0\x03\0\0\0\xFF\xFF\xFF\xFF" "b", 18));
+  EXPECT_EQ(GDICommentLink("b", TPdfIntRect{}, false)[16], '\x02');
+  // The mark is no constant a file could carry: not all zeros, not the
+  // kind bytes of the records.
+  EXPECT_NE(mark, std::string(16, '\0'));
 }
 
 }  // namespace

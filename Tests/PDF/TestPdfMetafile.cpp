@@ -693,6 +693,67 @@ TEST(PdfMetafile, DocumentPicturesPrintThroughTheRasterDevice)
 
 // ---- The engine's own comments ------------------------------------------------------
 
+// A metafile's comments become bookmarks, outlines and links only when
+// the engine made them (they carry its mark) and are played onto a page of
+// the document: Word writes comments whose first byte is 1 or 2 into its
+// pictures, and a form's page lives only while the form is made.
+TEST(PdfMetafile, OnlyTheEnginesOwnCommentsOnPagesMakeLinks)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("qpdf", "qpdf"));
+  const std::string mark = GDICommentBookmark("x").substr(0, 16);
+  std::string otherMark = mark;
+  otherMark[7] = char(otherMark[7] ^ 0x5A);
+  const std::string rect(16, '\x10');
+  const std::vector<std::string> word = {std::string("\x01Name", 5), std::string("\x00\x01Title", 7),
+                                         std::string("\x02", 1) + rect + "Name", std::string("\x03", 1) + rect + "Name"};
+  const std::vector<std::string> engine = {GDICommentBookmark("Name"), GDICommentOutline("Title", 1),
+                                           GDICommentLink("Name", TPdfIntRect{10, 10, 50, 30}, false)};
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Comments;
+    bool Form;
+    size_t Links, Dests, Titles;
+  };
+  const TCase cases[] = {
+      {"Word's comments on a page", word, false, 0, 0, 0},
+      {"Word's comments in a form", word, true, 0, 0, 0},
+      {"another mark", {otherMark + std::string("\x01Name", 5), otherMark + std::string("\x00\x01Title", 7)}, false, 0, 0, 0},
+      {"the mark cut short", {mark.substr(0, 15), mark.substr(0, 15) + std::string("\x01Name", 5)}, false, 0, 0, 0},
+      {"the mark alone", {mark}, false, 0, 0, 0},
+      {"the engine's comments in a form", engine, true, 0, 0, 0},
+      {"the engine's comments on a page", engine, false, 1, 1, 1},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEmfRecorder rec(400, 400);
+    rec.MoveTo(0, 100);
+    for (const std::string& comment : c.Comments) rec.Comment(comment);
+    rec.TextOut(10, 360, u"Drawn");
+    const TEmfReader mf(rec.Finish());
+    TPdfDocument doc(true, 0, false, nullptr, qelpdftest::FixedFonts());
+    doc.SetDeterministic(true);
+    TPdfPage* page = doc.AddPage();
+    if (c.Form) {
+      auto* form = new TPdfForm(&doc, mf);
+      EXPECT_EQ(doc.GetCanvas()->GetPage(), page);
+      doc.AddXObject("Meta", form);
+      doc.GetCanvas()->DrawXObject(50, 300, 1, 1, "Meta");
+    } else {
+      doc.GetCanvas()->RenderMetaFile(mf);
+    }
+    const std::string pdf = SaveToString(doc);
+    EXPECT_EQ(CountOf(pdf, "/Subtype/Link"), c.Links);
+    EXPECT_EQ(CountOf(pdf, "/Dests"), c.Dests);
+    EXPECT_EQ(CountOf(pdf, "/Title("), c.Titles);
+    EXPECT_NE(pdf.find("Drawn"), std::string::npos);
+    const std::string path = qeltest::TempDir() + "/metafile-comments-" + std::to_string(n++) + ".pdf";
+    qeltest::WriteFile(path, pdf);
+    const qeltest::ProgramResult check = qeltest::RunProgram({"qpdf", "--check", path});
+    EXPECT_TRUE(check.Succeeded()) << check.Describe() << check.Out;
+  }
+}
+
 TEST(PdfMetafile, EngineCommentsBecomeBookmarksOutlinesAndLinks)
 {
   ASSERT_TRUE(qeltest::RequireProgram("qpdf", "qpdf"));
@@ -703,7 +764,7 @@ TEST(PdfMetafile, EngineCommentsBecomeBookmarksOutlinesAndLinks)
   rec.Comment(GDICommentLink("Target", TPdfIntRect{40, 200, 120, 240}, false));
   rec.Comment(GDICommentLink("Target", TPdfIntRect{40, 300, 120, 340}, true));
   // Damaged engine comments are left out; the drawing goes on.
-  rec.Comment(std::string("\x02short", 6));
+  rec.Comment(GDICommentBookmark("x").substr(0, 16) + std::string("\x02short", 6));
   rec.Comment(GDICommentBookmark(""));
   rec.TextOut(10, 360, u"After the comments");
   auto doc = std::make_unique<TPdfDocument>(true, 0, false, nullptr, qelpdftest::FixedFonts());

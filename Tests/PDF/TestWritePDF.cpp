@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <regex>
 #include <set>
@@ -15,10 +16,12 @@
 #include "PDF/QELGDI_PDF.h"
 #include "PDF/QELPdfEngine.h"
 #include "PDF/QELWritePDF.h"
+#include "Platform/Emf.h"
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/docx/QELReadDOCX.h"
+#include "QEL/formats/QELReadRTF.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
@@ -215,6 +218,87 @@ TEST_F(WritePDFTest, LinksAndPicturesReachThePages)
   EXPECT_EQ(objects.size(), 2u) << images;
   const qeltest::ProgramResult check = RunProgram({"qpdf", "--check", path});
   EXPECT_TRUE(check.Succeeded()) << check.Describe() << check.Out;
+}
+
+// The comments a document's pictures carry (Word writes some whose first
+// byte is 1 or 2, the kinds of the engine's bookmarks and links) are no
+// bookmarks, links or outlines of the PDF: a picture is played through a
+// form, whose page lives only while the form is made.
+TEST_F(WritePDFTest, PictureCommentsPlantNoLinks)
+{
+  ASSERT_TRUE(RequireProgram("qpdf", "qpdf"));
+  ASSERT_TRUE(RequireProgram("pdftotext", "poppler-utils"));
+  auto hex = [](const std::string& ABytes) {
+    std::string h;
+    for (const unsigned char c : ABytes) {
+      h += "0123456789abcdef"[c >> 4];
+      h += "0123456789abcdef"[c & 15];
+    }
+    return h;
+  };
+  auto emf = [](const std::vector<std::string>& AComments) {
+    TEmfRecorder rec(200, 100);
+    rec.MoveTo(0, 50);
+    for (const std::string& c : AComments) rec.Comment(c);
+    rec.Rectangle(TEmfRectL{10, 10, 190, 90});
+    return rec.Finish();
+  };
+  // LibreOffice's WMF with a comment escape holding a bookmark record in
+  // front of its records (the size in the header grows by the record's).
+  auto wmf = [](const std::string& AComment) {
+    std::string w = qeltest::ReadFile(qeltest::DataPath("emf/shapes.wmf"));
+    std::string data = AComment;
+    if (data.size() % 2) data.push_back('\0');
+    std::string rec;
+    const uint32_t words = uint32_t(5 + data.size() / 2);
+    for (int i = 0; i < 4; ++i) rec.push_back(char((words >> (8 * i)) & 0xFF));
+    rec += std::string("\x26\x06\x0f\x00", 4);
+    rec.push_back(char(AComment.size() & 0xFF));
+    rec.push_back(char(AComment.size() >> 8));
+    rec += data;
+    uint32_t size = 0;
+    std::memcpy(&size, w.data() + 22 + 6, 4);
+    size += words;
+    std::memcpy(w.data() + 22 + 6, &size, 4);
+    w.insert(22 + 18, rec);
+    return w;
+  };
+  const std::string rect(16, '\x10');
+  const std::vector<std::string> word = {std::string("\x01Name", 5), std::string("\x00\x01Title", 7),
+                                         std::string("\x02", 1) + rect + "Name"};
+  const std::vector<std::string> engine = {GDICommentBookmark("Name"), GDICommentOutline("Title", 1),
+                                           GDICommentLink("Name", TPdfIntRect{10, 10, 50, 30}, false)};
+  struct TCase {
+    const char* Name;
+    std::string Pict;  // the \pict group's kind word and bytes
+  };
+  const TCase cases[] = {
+      {"EMF with Word's comments", "\\emfblip " + hex(emf(word))},
+      {"EMF with the engine's own comments", "\\emfblip " + hex(emf(engine))},
+      {"WMF with a comment escape", "\\wmetafile8 " + hex(wmf(word[0]))},
+  };
+  std::vector<std::pair<std::string, std::string>> files;
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Before\\par {\\pict\\picwgoal2880\\pichgoal1440" +
+                            c.Pict + "}\\par After\\par}";
+    TReadOnlyMemoryStream in(rtf.data(), int64_t(rtf.size()));
+    TQELReadRTF(Doc.get()).LoadFromStream(in, false);
+    ASSERT_EQ(Doc->GetPictures()->Count(), 1);
+    TQELWritePDF writer;
+    const std::string path = Export(writer, "picture-comments-" + std::to_string(n++) + ".pdf");
+    const qeltest::ProgramResult check = RunProgram({"qpdf", "--check", path});
+    EXPECT_TRUE(check.Succeeded()) << check.Describe() << check.Out;
+    const std::string text = Run({"pdftotext", path, "-"});
+    EXPECT_NE(text.find("Before"), std::string::npos) << text;
+    EXPECT_NE(text.find("After"), std::string::npos) << text;
+    files.emplace_back(path, "");
+  }
+  // Pages only: no link, no named destination.
+  const std::vector<std::vector<std::string>> facts = qelpdftest::LinkFacts(files);
+  for (size_t i = 0; i < files.size(); ++i)
+    for (const std::string& fact : facts[i]) EXPECT_EQ(fact.substr(0, 5), "page ") << cases[i].Name << ": " << fact;
 }
 
 TEST_F(WritePDFTest, CorpusDocxAsLaidOut)

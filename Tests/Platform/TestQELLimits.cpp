@@ -66,6 +66,8 @@ const TLimitsGolden kLimitsGolden[] = {
     {TQELLimit::DocTextChars, u"DocTextChars", 64 * kLimitsMiB, std::numeric_limits<int32_t>::max(), u"characters"},
     {TQELLimit::DocxParagraphRuns, u"DocxParagraphRuns", 100'000, std::numeric_limits<int32_t>::max(), u"runs"},
     {TQELLimit::DocxParagraphFields, u"DocxParagraphFields", 4'000, std::numeric_limits<int32_t>::max(), u"fields"},
+    {TQELLimit::TableDepth, u"TableDepth", 64, 256, u"levels"},
+    {TQELLimit::DocxLoadBytes, u"DocxLoadBytes", 768 * kLimitsMiB, kLimitsNone, u"bytes"},
 };
 
 TEST(QELLimits, TableHoldsEveryLimitOnceWithItsPromises)

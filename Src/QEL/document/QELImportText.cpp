@@ -132,5 +132,7 @@ void TQELImportText::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool
 
 std::string QELTextFileBytes(const TQELLogDocument& ADoc)
 {
-  return "\xEF\xBB\xBF" + U8(ADoc.GetLogParas()->GetTextFileText());
+  std::string bytes = "\xEF\xBB\xBF";
+  ADoc.GetLogParas()->AppendFileTextUtf8(bytes);
+  return bytes;
 }

@@ -428,21 +428,29 @@ std::u16string TQELLogParas::GetFileText() const
   return s;
 }
 
-std::u16string TQELLogParas::GetTextFileText() const
+void TQELLogParas::AppendFileTextUtf8(std::string& AOut) const
 {
-  std::u16string s;
-  ParasAppendFileText(this, s);
+  // Item by item: a long document's text is never held whole as UTF-16
+  // beside its bytes.
+  std::u16string piece;
+  for (int32_t i = 0; i < Count(); ++i) {
+    piece.clear();
+    ItemAppendFileText(GetItems(i), piece);
+    piece += u"\r\n";
+    AOut += U8(piece);
+  }
   // The text boxes stand beside the text, not in it, but where the whole
   // text is in them: a container of one paragraph with nothing in its line
   // (no text, no graphic) has the text of its floating boxes after it, as
   // LibreOffice's text of such a file has it.
   const TQELLogPara* para = Count() == 1 ? AsPara(GetItems(0)) : nullptr;
-  if (!para || s != u"\r\n") return s;
+  if (!para || piece != u"\r\n") return;
   for (int32_t k = 0; k < para->Count(); ++k)
-    if (const TQELCharRunType t = para->GetItems(k)->Type_(); t == acrtGraphic || t == acrtPicture) return s;
+    if (const TQELCharRunType t = para->GetItems(k)->Type_(); t == acrtGraphic || t == acrtPicture) return;
+  piece.clear();
   if (const TQELGraphicObjList* graphics = para->GetGraphics())
-    for (int32_t g = 0; g < graphics->Count(); ++g) GraphicAppendBoxText(graphics->GetItems(g), s);
-  return s;
+    for (int32_t g = 0; g < graphics->Count(); ++g) GraphicAppendBoxText(graphics->GetItems(g), piece);
+  AOut += U8(piece);
 }
 
 std::u16string TQELLogParas::GetPlainText() const

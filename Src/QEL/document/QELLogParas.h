@@ -261,10 +261,11 @@ class TQELLogParas : public TQELLogParasBase {
   void SetFileText(const std::u16string& AText);
   // Every item followed by CR LF; tabs as TAB.
   std::u16string GetFileText() const;
-  // The text a text file of the document holds: the file text, and where
-  // the container is one paragraph with nothing in its line, the text of
-  // its floating text boxes after it (their paragraphs as lines).
-  std::u16string GetTextFileText() const;
+  // The text a text file of the document holds, appended to AOut as UTF-8:
+  // the file text, and where the container is one paragraph with nothing in
+  // its line, the text of its floating text boxes after it (their
+  // paragraphs as lines).
+  void AppendFileTextUtf8(std::string& AOut) const;
   // Items joined by CR LF; a table contributes its file text.
   std::u16string GetPlainText() const;
   bool HasText() const;
@@ -1033,5 +1034,11 @@ void InsertFormattedText(TQELLogPara* APara, const TQELCHPX* ACHPX, int32_t ACha
 void InsertFormattedText(TQELLogPara* APara, int32_t ACharPos, const std::u16string& AText);
 void AppendFormattedText(TQELLogPara* APara, const TQELCHPX* ACHPX, const std::u16string& AText);
 void AppendFormattedText(TQELLogPara* APara, const std::u16string& AText);
+
+// The paragraphs of ATable's cells, row by row and cell by cell, those of
+// the tables nested in them in their places: how a writer writes a table
+// nested deeper than its format's reader keeps tables (in the cell around
+// it), so that it never writes a table deeper than that.
+std::vector<TQELLogPara*> QELTableParasFlat(TQELTable* ATable);
 
 #include "QEL/document/QELLogParas_Selection.h"

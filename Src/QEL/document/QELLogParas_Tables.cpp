@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <cmath>
 
 #include "Platform/QELException.h"
@@ -792,4 +794,35 @@ TQELLogParas* TQELTable::Hit(double AX, double AY, int32_t AFirst, int32_t ALast
     if (c->FPixX1 <= AX && AX <= c->FPixX2) return c->GetParas();
   }
   return nullptr;
+}
+
+std::vector<TQELLogPara*> QELTableParasFlat(TQELTable* ATable)
+{
+  std::vector<TQELLogPara*> paras;
+  // Depth first, without recursion: the cells still to read, the next one
+  // last, and in each the next item.
+  std::vector<std::pair<TQELLogParas*, int32_t>> stack;
+  auto pushCells = [&](TQELTable* ATab) {
+    const size_t at = stack.size();
+    for (int32_t r = 0; r < ATab->Count(); ++r)
+      for (int32_t c = 0; c < ATab->GetRows(r)->Count(); ++c)
+        if (TQELLogParas* p = ATab->GetRows(r)->GetCells(c)->GetParas()) stack.emplace_back(p, 0);
+    std::reverse(stack.begin() + std::ptrdiff_t(at), stack.end());
+  };
+  if (ATable) pushCells(ATable);
+  while (!stack.empty()) {
+    TQELLogParas* cell = stack.back().first;
+    const int32_t next = stack.back().second;
+    if (next >= cell->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    ++stack.back().second;
+    TQELLogParaItem* item = cell->GetItems(next);
+    if (item->Type_() == alptTable)
+      pushCells(static_cast<TQELTable*>(item));
+    else
+      paras.push_back(static_cast<TQELLogPara*>(item));
+  }
+  return paras;
 }

@@ -43,6 +43,15 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
   TQELLimitDropReport dropped([errors = FDoc->GetErrors()](TQELLimit, const std::u16string& AText) {
     if (errors) errors->Message(AText);
   });
+  // The whole load, the package's parts and the model built from them,
+  // stays within the DocxLoadBytes budget: measured once the parts are read
+  // and then as the body's items are read.
+  TQELMemoryBudget budget(TQELLimit::DocxLoadBytes, u"The DOCX document", u"word/document.xml");
+  struct TBudgetIn {
+    TQELMemoryBudget*& Slot;
+    TBudgetIn(TQELMemoryBudget*& ASlot, TQELMemoryBudget* ABudget) : Slot(ASlot) { Slot = ABudget; }
+    ~TBudgetIn() { Slot = nullptr; }
+  } budgetIn(FBudget, &budget);
   // A password-protected package is a compound file holding the encrypted
   // package: it is decrypted into memory and read from there.
   std::unique_ptr<TXLSEncryption> encrypted = XLSDecryptPackage(AStream, FPassword, FOnPassword, FCryptoResult);
@@ -71,9 +80,11 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
   // the part is parsed again (DoMainBody).
   FManager->FBodyLater = true;
   FManager->LoadFromStream(package);
+  budget.Measure();
 
   FDoc->BeginUpdate();
   FCombined = 0;
+  FTablesFlatSaid = false;
   FParaLimits = TParaLimits();
   FNoteIds[0] = FNoteIds[1] = TNoteIds();
   FSectionRefs.clear();

@@ -33,7 +33,10 @@
 // Untrusted input. Numbering levels are clamped to 0..8 (a level number is
 // never used to size anything); a cell's grid span and a section's column
 // count are capped (DocxColumns), tables nest at most DocxTableDepth deep
-// (Platform/QELLimits.h). Attributes the file leaves out never reach the
+// (Platform/QELLimits.h): a deeper table's cells are read as paragraphs of
+// the cell around it, with a warning (QELWarnTablesFlattened). A load's
+// memory stays within DocxLoadBytes: beyond it, EQELLimitError naming the
+// limit. Attributes the file leaves out never reach the
 // model as their not-set markers: an absent page size, margin or row height
 // keeps the value the model had. A header or footer part is parsed once
 // however many sections refer to it.
@@ -64,6 +67,7 @@
 #include "QEL/wordml/xpgQELDOCX.h"
 
 class TQELLogDocEditor;
+class TQELMemoryBudget;
 class TQELContentControl;
 class TQELLogParas;
 class TQELLogParaItem;
@@ -401,6 +405,10 @@ class TQELReadDOCX : public TObject {
   std::unordered_map<int32_t, TQELPicture*> FPictBullets;
   std::unordered_map<int32_t, int32_t> FOverrideLists;
   int32_t FTableDepth = 0;
+  // A table nested too deep was read flat in this load (said once).
+  bool FTablesFlatSaid = false;
+  // The memory budget of the load under way (nil outside a load).
+  TQELMemoryBudget* FBudget = nullptr;
   // The vertical alignment each table style gives cells (the model's cell
   // properties hold none): for the whole table and for each conditional
   // part, by part type; -1 where the style says nothing.

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Platform/QELException.h"
 #include "Platform/QELLimits.h"
@@ -15,6 +17,7 @@
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELPAP.h"
@@ -154,6 +157,62 @@ bool BodyChoiceRead(const W::TEG_RunInnerContent* AInner)
   return BodyDrawingIsPicture(AInner);
 }
 
+// Visits the items of AList in order, going into the list AInner gives for
+// an item (a content control's or custom XML's content) in its place, at
+// most XmlDepth lists deep; AVisit takes every other item.
+template <typename TList, typename TInner, typename TVisit>
+void BodyWalk(TList* AList, TInner AInner, TVisit AVisit)
+{
+  const size_t maxDepth = size_t(QELLimit(TQELLimit::XmlDepth));
+  std::vector<std::pair<TList*, int32_t>> stack;
+  if (AList) stack.push_back({AList, 0});
+  while (!stack.empty()) {
+    auto& top = stack.back();
+    if (top.second >= top.first->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    auto* item = top.first->GetItems(top.second++);
+    if (TList* inner = AInner(item)) {
+      if (stack.size() < maxDepth) stack.push_back({inner, 0});
+    } else {
+      AVisit(item);
+    }
+  }
+}
+
+// The rows of a row-level content control or custom XML element, read in
+// its place; nil for any other item.
+W::TCT_RowContentXpgList* BodyInnerRows(W::TCT_RowContent* AItem)
+{
+  if (AItem->FSdt && AItem->FSdt->FSdtContent && AItem->FSdt->FSdtContent->FEG_ContentRowContent)
+    return AItem->FSdt->FSdtContent->FEG_ContentRowContent->FRows.get();
+  if (AItem->FCustomXml && AItem->FCustomXml->FEG_ContentRowContent)
+    return AItem->FCustomXml->FEG_ContentRowContent->FRows.get();
+  return nullptr;
+}
+
+// The content of every cell of ATbl, row by row and cell by cell (rows and
+// cells inside content controls and custom XML in their places).
+std::vector<W::TCT_BlockContents*> BodyTableCells(W::TCT_Tbl* ATbl)
+{
+  std::vector<W::TCT_BlockContents*> cells;
+  auto innerCells = [](W::TCT_CellContent* AItem) -> W::TEG_ContentCellContent* {
+    if (AItem->FSdt && AItem->FSdt->FSdtContent && AItem->FSdt->FSdtContent->FEG_ContentCellContent)
+      return AItem->FSdt->FSdtContent->FEG_ContentCellContent.get();
+    if (AItem->FCustomXml && AItem->FCustomXml->FEG_ContentCellContent)
+      return AItem->FCustomXml->FEG_ContentCellContent.get();
+    return nullptr;
+  };
+  BodyWalk(ATbl->FRows.get(), BodyInnerRows, [&](W::TCT_RowContent* ARow) {
+    if (!ARow->FTr) return;
+    BodyWalk(ARow->FTr->FEG_ContentCellContent.get(), innerCells, [&](W::TCT_CellContent* ACell) {
+      if (ACell->FTc && ACell->FTc->GetBlockContents()) cells.push_back(ACell->FTc->GetBlockContents());
+    });
+  });
+  return cells;
+}
+
 // A group that opens a range: bookmark, comment or move range start.
 bool BodyMarkupBegins(const W::TEG_RangeMarkupElements* AMarkup)
 {
@@ -202,6 +261,7 @@ void TQELReadDOCX::DoParasStep(TParasWalk& AWalk, bool AFinal)
       continue;
     }
     W::TCT_BlockContent* item = top.List->GetItems(top.Index++);
+    if (FBudget) FBudget->Check();
     if (item->FP) {
       // A paragraph has the properties of its own w:pPr only: not those an
       // editor gives a new paragraph (the previous one's, the list step,
@@ -217,6 +277,13 @@ void TQELReadDOCX::DoParasStep(TParasWalk& AWalk, bool AFinal)
         pending = nullptr;
       }
       DoPara(item->FP.get(), para);
+    } else if (item->FTbl && FTableDepth >= QELLimit(TQELLimit::DocxTableDepth)) {
+      // Nested deeper than kept: the table's cells are read as this
+      // container's items, in their order (their own tables so too).
+      QELSayTablesFlattened(FDoc->GetErrors(), TQELLimit::DocxTableDepth, FTablesFlatSaid);
+      const TQELContentControl* control = top.Control;
+      const std::vector<W::TCT_BlockContents*> cells = BodyTableCells(item->FTbl.get());
+      for (auto it = cells.rbegin(); it != cells.rend(); ++it) stack.push_back({*it, 0, control});
     } else if (item->FTbl) {
       TQELTable* table = paras->AddTable();
       table->SetContentControl(top.Control);
@@ -1171,12 +1238,8 @@ TQELCharRun* TQELReadDOCX::EndComplexField(TQELLogPara* APara)
 void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
 {
   if (!ATbl || !ATable) return;
-  const int64_t maxDepth = QELLimit(TQELLimit::DocxTableDepth);
-  if (FTableDepth >= maxDepth) {
-    QELLimitHit(TQELLimit::DocxTableDepth);
-    throw EQELLimitError(u"Tables nest deeper than " + IntToStr(int32_t(maxDepth)) + u" levels", u"word/document.xml",
-                         -1);
-  }
+  // (Tables deeper than DocxTableDepth never come here: DoParasStep reads
+  // them flat.)
   struct TDepth {
     int32_t& D;
     explicit TDepth(int32_t& AD) : D(AD) { ++D; }
@@ -1196,17 +1259,8 @@ void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
     ATable->FGrid.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) ATable->FGrid.push_back(BodyTwips(cols->GetItems(i)->FW));
   }
-  W::TCT_RowContentXpgList* rows = ATbl->FRows.get();
   // Rows inside row-level content controls and custom XML are read in place.
-  std::vector<std::pair<W::TCT_RowContentXpgList*, int32_t>> stack;
-  if (rows) stack.push_back({rows, 0});
-  while (!stack.empty()) {
-    auto& top = stack.back();
-    if (top.second >= top.first->Count()) {
-      stack.pop_back();
-      continue;
-    }
-    W::TCT_RowContent* item = top.first->GetItems(top.second++);
+  BodyWalk(ATbl->FRows.get(), BodyInnerRows, [&](W::TCT_RowContent* item) {
     if (W::TCT_Row* tr = item->FTr.get()) {
       TQELTableRow* row = ATable->Add();
       if (tr->FTblPrEx && tr->FTblPrEx->FTblBorders) {
@@ -1233,13 +1287,6 @@ void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
           row->FWAfter = BodyTwips(tr->FTrPr->FWAfter->FW);
       }
       DoContentCellContent(tr->FEG_ContentCellContent.get(), ATable, row);
-    } else if (item->FSdt) {
-      if (item->FSdt->FSdtContent && item->FSdt->FSdtContent->FEG_ContentRowContent &&
-          stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
-        stack.push_back({item->FSdt->FSdtContent->FEG_ContentRowContent->FRows.get(), 0});
-    } else if (item->FCustomXml) {
-      if (item->FCustomXml->FEG_ContentRowContent && stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
-        stack.push_back({item->FCustomXml->FEG_ContentRowContent->FRows.get(), 0});
     } else if (item->FEG_RangeMarkupElements) {
       FPendingMarkup = item->FEG_RangeMarkupElements.get();
     } else if (item->FEG_RunLevelElts) {
@@ -1249,7 +1296,7 @@ void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
       if (item->FEG_RunLevelElts->FEG_RangeMarkupElements)
         FPendingMarkup = item->FEG_RunLevelElts->FEG_RangeMarkupElements.get();
     }
-  }
+  });
   if (FPendingMarkup) {
     if (TQELTableCell* last = ATable->LastCell())
       if (TQELLogPara* p = last->GetParas()->_LastPara()) DoMarkupEnd(FPendingMarkup, p);

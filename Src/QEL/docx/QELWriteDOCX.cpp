@@ -13,6 +13,7 @@
 
 #include "Platform/Crypto.h"
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -357,10 +358,16 @@ void TQELWriteDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContent
   for (int32_t i = std::max(AFirst, 0); i <= last; ++i) {
     TQELLogParaItem* item = AParas->GetItems(i);
     W::TCT_BlockContents* contents = ContentControlBlocks(item->GetContentControl(), AContents, open);
-    if (item->Type_() == alptTable)
-      DoTable(static_cast<TQELTable*>(item), contents->Add()->Create_Tbl());
-    else
+    if (item->Type_() != alptTable) {
       DoPara(static_cast<TQELLogPara*>(item), contents->Add()->Create_P());
+    } else if (FTableDepth < QELLimit(TQELLimit::DocxTableDepth)) {
+      DoTable(static_cast<TQELTable*>(item), contents->Add()->Create_Tbl());
+    } else {
+      // Nested deeper than the reader keeps: the table's paragraphs stand
+      // in the cell around it.
+      for (TQELLogPara* para : QELTableParasFlat(static_cast<TQELTable*>(item)))
+        DoPara(para, contents->Add()->Create_P());
+    }
   }
 }
 

@@ -714,6 +714,11 @@ void TQELWriteDOCX::DoComment(TQELCharRunLinked* ARun, W::TEG_PContentList* ALis
 void TQELWriteDOCX::DoTable(TQELTable* ATable, W::TCT_Tbl* ATbl)
 {
   if (!ATable || !ATbl) return;
+  struct TDepth {
+    int32_t& D;
+    explicit TDepth(int32_t& AD) : D(AD) { ++D; }
+    ~TDepth() { --D; }
+  } depth(FTableDepth);
   DoTAPX(ATable->GetTAPX(), ATbl->Create_TblPr());
   // The grid always lists its columns: readers that lay a table out by its
   // grid drop a table whose grid is empty.

@@ -12,6 +12,7 @@
 #include "Platform/Deflate.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
+#include "Platform/Zip.h"
 
 namespace {
 
@@ -758,6 +759,11 @@ void TXLSZipArchive::LoadLocalHeaders()
       }
     }
     f.FLocalFile = std::move(l);
+    // A name its record misnames as UTF-8 is no name to look up (the
+    // entry costs only itself).
+    if (ZipNameIsBroken(c.FileName, c.GeneralPurposeBitFlag) ||
+        ZipNameIsBroken(f.FLocalFile.FileName, f.FLocalFile.GeneralPurposeBitFlag))
+      continue;
     // Two entries whose names differ at most in the case of ASCII letters
     // (Find can't tell them apart, and other readers would choose
     // differently): the archive is refused.

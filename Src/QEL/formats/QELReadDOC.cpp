@@ -88,6 +88,12 @@ bool TextCovered(const std::u16string& ARuns, const std::u16string& AText)
   return std::all_of(AText.begin() + std::ptrdiff_t(ARuns.size()), AText.end(), [](char16_t c) { return c == u'\r'; });
 }
 
+// "Text error", then what did not fit and that the file is damaged.
+std::u16string DocTextErrorMessage(const std::u16string& AWhat)
+{
+  return u"Text error: " + AWhat + u"; the file is damaged";
+}
+
 std::u16string HexCode(uint32_t AValue, int ADigits) { return IntToHex(uint64_t(AValue), ADigits); }
 
 // One sprm of a property list: its code and its operand.
@@ -483,7 +489,14 @@ void TQELReadDOC::Load()
   ReadChpxPages();
   ReadPapxPages();
   // The property pages must have covered every character of the chunks.
-  if (!TextCovered(FParas->GetText(), FText)) throw EQELDocError(u"Text error");
+  if (const std::u16string runs = FParas->GetText(); !TextCovered(runs, FText)) {
+    // The words say how far the formatting reached: where the runs' text
+    // first differs from the document's.
+    size_t same = 0;
+    while (same < runs.size() && same < FText.size() && runs[same] == FText[same]) ++same;
+    throw EQELDocError(DocTextErrorMessage(u"the character formatting of the file covers its text only up to character " +
+                                           IntToStr(int64_t(same)) + u" of " + IntToStr(int64_t(FText.size()))));
+  }
   FPictureLocations.clear();
   BuildDocument();
   if (TQELErrorManager* errors = FDoc->GetErrors())
@@ -694,7 +707,9 @@ void TQELReadDOC::ReadChpxPages()
         const size_t take = std::min<uint64_t>(avail, uint64_t(remaining) / charSize);
         // A run may cover each character of the text once; more is a page
         // table that does not fit the text.
-        if (take > textLen - assigned) throw EQELDocError(u"Text error");
+        if (take > textLen - assigned)
+          throw EQELDocError(DocTextErrorMessage(u"the character formatting of the file covers more characters than the "
+                                                 u"file's " + IntToStr(int64_t(textLen)) + u" characters of text"));
         run->FText.append(para->FText, at, take);
         assigned += take;
         remaining -= int64_t(take) * charSize;

@@ -48,7 +48,9 @@
 //   "Document is encrypted."       "Document is complex." (fast-saved)
 //   "Invalid DOC file"
 //   "Can not find DOCPara for offset %.8X", "Can not find DOCCharRun for offset %.8X"
-//   "Text error"                   (the property pages do not cover the text)
+//   "Text error: ..."              (the property pages do not cover the text,
+//                                   or cover more than it; the words after
+//                                   the colon say how far they reached)
 // and the compound file's own errors for missing streams. The editor's
 // update bracket is closed whatever happens; what was added stays.
 #pragma once

@@ -736,6 +736,8 @@ void TQELReadHTML::DoLoad(TStream& AStream, bool AAppend)
   FHeaderHeight = FFooterHeight = 0;
   FLists.clear();
   FPendingSpace = false;
+  FFlatTables = 0;
+  FTablesFlatSaid = false;
   // Content a limit skips is said in the document's error collector.
   TQELLimitDropReport dropped([errors = FDoc->GetErrors()](TQELLimit, const std::u16string& AText) {
     if (errors) errors->Message(AText);
@@ -2312,6 +2314,18 @@ void TQELReadHTML::DoQ(TNode* ANode)
 
 void TQELReadHTML::DoTABLE(TNode* ANode)
 {
+  if (FFlatTables > 0 || int64_t(FTableStack.size()) >= QELLimit(TQELLimit::TableDepth)) {
+    // Nested deeper than the TableDepth limit: the table is read flat, its
+    // cells' content as paragraphs of the cell around it.
+    QELSayTablesFlattened(FDoc->GetErrors(), TQELLimit::TableDepth, FTablesFlatSaid);
+    ++FFlatTables;
+    AddCharRun();
+    FAddParaOnCR = true;
+    DoDIV(ANode);
+    FAddParaOnCR = true;
+    --FFlatTables;
+    return;
+  }
   int32_t first = 0;
   AddCharRun();
   if (ANode->Count() > 0 && ANode->GetItems(0)->FHtmlTag == zotCAPTION && !ANode->GetItems(0)->IsText()) {
@@ -2364,6 +2378,10 @@ void TQELReadHTML::DoTABLE(TNode* ANode)
 
 void TQELReadHTML::DoTR(TNode* ANode)
 {
+  if (FFlatTables > 0) {
+    DoDIV(ANode);
+    return;
+  }
   if (FTableStack.empty()) {
     DoUNUSED(ANode);
     return;
@@ -2385,6 +2403,14 @@ void TQELReadHTML::DoTR(TNode* ANode)
 
 void TQELReadHTML::DoTD(TNode* ANode)
 {
+  if (FFlatTables > 0) {
+    // A cell of a table read flat: its content starts a paragraph.
+    AddCharRun();
+    FAddParaOnCR = true;
+    DoDIV(ANode);
+    FAddParaOnCR = true;
+    return;
+  }
   if (FTableStack.empty()) {
     DoUNUSED(ANode);
     return;

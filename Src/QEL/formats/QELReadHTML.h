@@ -299,6 +299,10 @@ class TQELReadHTML : public TQELImportDoc {
   TQELURLParts FBaseURL;
   std::u16string FCurrURL;
   std::vector<TQELTable*> FTableStack;
+  // Tables being read flat (nested deeper than the TableDepth limit), and
+  // whether that was said in this load.
+  int32_t FFlatTables = 0;
+  bool FTablesFlatSaid = false;
   TQELHtmlRowSpans FTblRowSpans;
   std::unique_ptr<TQELDocPropBorders> FCurrBrdrs;
   bool FAddParaOnCR = false;

@@ -20,9 +20,6 @@
 
 namespace {
 
-// Tables nested deeper than this inside cells are left out (the layout
-// recurses over nested tables).
-constexpr int32_t MaxTableLevel = 64;
 // Text boxes nested deeper than this inside text boxes are left out.
 constexpr int32_t MaxFrameLevel = 64;
 // Spaces one text:s may add, and all of them together in one document:
@@ -100,6 +97,7 @@ void TQELReadODT::LoadFromStream(TStream& AStream)
   try {
     FSpaceBudget = MaxSpacesPerDocument;
     FFrameLevel = 0;
+    FTablesFlatSaid = false;
     FODT->OpenRead(AStream, true);
     FODT->ReadContent();
     if (FODT->FText) DoText(FODT->FText, FDoc->GetLogParas(), 0);
@@ -128,7 +126,15 @@ void TQELReadODT::DoText(const TXpgDOMNode* ANode, TQELLogParas* AParas, int32_t
       // A frame anchored to the page stands between the paragraphs.
       DoFrame(n, AParas, ATableLevel);
     } else if (q == u"table:table") {
-      if (ATableLevel < MaxTableLevel) DoTable(n, AParas->AddTable(), ATableLevel + 1);
+      // Tables nested deeper than the TableDepth limit (the layout recurses
+      // over nested tables) are read flat: their cells' content as this
+      // container's, row by row.
+      if (ATableLevel < QELLimit(TQELLimit::TableDepth)) {
+        DoTable(n, AParas->AddTable(), ATableLevel + 1);
+      } else {
+        QELSayTablesFlattened(FDoc->GetErrors(), TQELLimit::TableDepth, FTablesFlatSaid);
+        DoTableFlat(n, AParas, ATableLevel);
+      }
     } else if (q == u"text:list" || q == u"text:list-item" || q == u"text:list-header" ||
                q == u"text:section" || q == u"text:index-body" || q == u"text:index-title") {
       // Containers of paragraphs: their paragraphs are read where they stand.
@@ -138,6 +144,19 @@ void TQELReadODT::DoText(const TXpgDOMNode* ANode, TQELLogParas* AParas, int32_t
     }
     // Everything else at this level (declarations, forms, tracked changes,
     // soft page breaks, frames anchored to the page) holds no body text.
+  }
+}
+
+void TQELReadODT::DoTableFlat(const TXpgDOMNode* ANode, TQELLogParas* AParas, int32_t ATableLevel)
+{
+  for (int32_t i = 0; i < ANode->Count(); ++i) {
+    const TXpgDOMNode* n = ANode->GetItems(i);
+    const std::u16string& q = n->FQName;
+    if (q == u"table:table-cell")
+      DoText(n, AParas, ATableLevel);
+    else if (q == u"table:table-header-rows" || q == u"table:table-rows" || q == u"table:table-row-group" ||
+             q == u"table:table-row")
+      DoTableFlat(n, AParas, ATableLevel);
   }
 }
 

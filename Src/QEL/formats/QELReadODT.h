@@ -75,6 +75,9 @@ class TQELReadODT : public TObject {
   void DoPara(const TXpgDOMNode* ANode, TQELLogPara* APara);
   void DoInline(const TXpgDOMNode* ANode, const TCharProps& AProps);
   void DoTable(const TXpgDOMNode* ANode, TQELTable* ATable, int32_t ATableLevel);
+  // A table nested too deep: the content of its cells, row by row, into
+  // AParas (the cell around it).
+  void DoTableFlat(const TXpgDOMNode* ANode, TQELLogParas* AParas, int32_t ATableLevel);
   struct TTableRead;
   // The table's grid (the widths of its columns) and its alignment from
   // its column and table styles.
@@ -96,4 +99,5 @@ class TQELReadODT : public TObject {
   bool FSkipSpace = true;           // a space here collapses
   int64_t FSpaceBudget = 0;         // spaces text:s may still add
   int32_t FFrameLevel = 0;          // text boxes being read, one inside the other
+  bool FTablesFlatSaid = false;     // a table nested too deep was read flat (said once)
 };

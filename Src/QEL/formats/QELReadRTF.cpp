@@ -239,6 +239,8 @@ void TQELReadRTF::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool /*
                                                                          u" more"
                                                                    : u""),
                         QELRtfWarnNumberRange);
+    if (FBadHexCount > 0)
+      if (TQELErrorManager* errors = FDoc->GetErrors()) errors->Warning(IntToStr(FBadHexCount), QELRtfWarnBadHex);
     if (ec != 0) throw EQELRtfError(Format(u"Error while reading RTF document (%d): ", {ec}) + RtfErrorWords(ec), ec);
     FParas->CombineCharRuns();
     FParas->Validate();
@@ -277,6 +279,8 @@ void TQELReadRTF::ResetState()
   lParam = 0;
   FNumberRangeCount = 0;
   FNumberRangeFirst.clear();
+  FBadHexCount = 0;
+  FTablesFlatSaid = false;
   cbBin = 0;
   FText.clear();
   FPendingBytes.clear();
@@ -307,10 +311,19 @@ int32_t TQELReadRTF::ecRtfParse(TStream& AStream)
 
   int hexValue = 0;
   int hexDigits = 2;
+  // A \' escape broken by a byte that is no hex digit (a brace and a
+  // backslash among them) is skipped; that byte is then read as what it is.
+  auto dropEscape = [&]() {
+    FRIS = risNorm;
+    hexDigits = 2;
+    hexValue = 0;
+    BadHexSkipped();
+  };
   uint8_t ch = 0;
   while (ReadByte(ch)) {
     if (FTableError != 0) return FTableError;
     if (cGroup < 0) return 1;
+    if (FRIS == risHex && (ch == '{' || ch == '}' || ch == '\\')) dropEscape();
     if (FRIS == risBin) {
       // Binary bytes take the character path one by one; the count never
       // sizes anything.
@@ -347,6 +360,7 @@ int32_t TQELReadRTF::ecRtfParse(TStream& AStream)
       case 10:
         break;
       default: {
+        if (FRIS == risHex && RtfHexValue(ch) < 0) dropEscape();
         TRtfDestination* dest = FStack->CurrDest();
         if (ch == ';' && FRIS == risNorm && dest && !dest->HasDocText()) {
           if (FRDS != rdsSkip) dest->EndComposedValue();
@@ -357,7 +371,6 @@ int32_t TQELReadRTF::ecRtfParse(TStream& AStream)
           if (ec != 0) return ec;
         } else if (FRIS == risHex) {
           const int v = RtfHexValue(ch);
-          if (v < 0) return 4;
           hexValue = hexValue * 16 + v;
           if (--hexDigits == 0) {
             FRIS = risNorm;

@@ -21,12 +21,17 @@
 // (QELRtfWarnTrailingBytes, unless they are only blanks, line ends and
 // NULs); a control word whose number does not fit 32 bits is ignored
 // (QELRtfWarnNumberRange), except \bin, whose count is clamped so that its
-// data is never read as RTF. Codes: 1 a closing brace without an open group
-// (before the document's first group), 3 binary data (a \bin count) past the end
-// of the input, 4 a byte that is no hex digit in a \' escape, 7 the input
+// data is never read as RTF; a \' escape whose two bytes are not both hex
+// digits is skipped (the byte that broke it is read as what it is) and a
+// byte of a picture's hex data that is no hex digit is passed over
+// (QELRtfWarnBadHex, blanks said nothing of). Codes: 1 a closing brace
+// without an open group (before the document's first group), 3 binary
+// data (a \bin count) past the end of the input, 4 (no longer raised) a
+// byte that is no hex digit in a \' escape, 7 the input
 // ended after a backslash or a control word's "-", 8 groups nested deeper
-// than the RtfGroupDepth limit, 9 tables nested deeper than the
-// RtfTableDepth limit, 10 a negative \bin count. No count read from the
+// than the RtfGroupDepth limit, 9 (no longer raised: deeper tables are read
+// as paragraphs of the deepest table kept, QELWarnTablesFlattened) tables
+// nested deeper than the RtfTableDepth limit, 10 a negative \bin count. No count read from the
 // input sizes an allocation.
 #pragma once
 
@@ -83,6 +88,9 @@ inline constexpr int32_t QELRtfWarnTrailingBytes = 3601;
 // Control words whose number does not fit 32 bits were ignored; the text
 // names the first and how many more.
 inline constexpr int32_t QELRtfWarnNumberRange = 3602;
+// \' escapes with a byte that is no hex digit, and such bytes in a
+// picture's hex data, were skipped; the text names how many.
+inline constexpr int32_t QELRtfWarnBadHex = 3603;
 
 // ---- Control words ---------------------------------------------------------
 
@@ -819,6 +827,9 @@ class TQELReadRTF : public TQELImportDoc {
   // The code page the file declares for its text: \ansicpg's, else that of
   // its character set (\mac, \pc, \pca); 0 when it declares none.
   int32_t AnsiCodePage() const { return FCodePage != 0 ? FCodePage : FCharSetPage; }
+  // Counts a \' escape or a byte of hex data that was skipped because it
+  // is no hex digit (said once at the end of the load, QELRtfWarnBadHex).
+  void BadHexSkipped() { ++FBadHexCount; }
 
  private:
   // \ls and \ilvl of the paragraph being read: its list level when the
@@ -896,6 +907,10 @@ class TQELReadRTF : public TQELImportDoc {
   // many, and the first as it was written (shortened).
   int64_t FNumberRangeCount = 0;
   std::u16string FNumberRangeFirst;
+  // \' escapes and bytes of hex data skipped as no hex digits.
+  int64_t FBadHexCount = 0;
+  // A table nested deeper than RtfTableDepth was read flat (said once).
+  bool FTablesFlatSaid = false;
   int64_t cbBin = 0;
   // Pending document text: code units from \u and control symbols, bytes
   // from plain text and \' escapes (decoded with \ansicpg's page on flush).

@@ -10,6 +10,7 @@
 #include "QEL/document/QELLogParas.h"
 #include "QEL/formats/QELWriteRTF.h"
 #include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELSEP.h"
@@ -908,13 +909,11 @@ int32_t TQELReadRTF::CheckTable()
     }
     return FParas;
   };
-  // A nesting level beyond the limit is refused before any table is made.
-  if (FPAP->FTblNesting > QELLimit(TQELLimit::RtfTableDepth)) {
-    QELLimitHit(TQELLimit::RtfTableDepth);
-    return 9;
-  }
   // A negative depth (\itap-2 in a damaged file) is the body's: no table.
-  const int32_t depth = std::max<int32_t>(FPAP->FTblNesting, 0);
+  // Beyond the limit, the text stands in the deepest table kept (the
+  // deeper tables' cell marks end its paragraphs).
+  const int32_t depth =
+      int32_t(std::clamp<int64_t>(FPAP->FTblNesting, 0, QELLimit(TQELLimit::RtfTableDepth)));
   while (FTableStack->Count() < depth) {
     const int32_t ec = AddTable(container());
     if (ec != 0) return ec;
@@ -951,6 +950,19 @@ bool RtfCellIsEmpty(const TQELTableCell* ACell)
 int32_t TQELReadRTF::ApplyTableWord(TRtfIPROP AIprop, int32_t AValue)
 {
   TRtfTableStackItem* def = FTableStack->FCurrItem.get();
+  if (FPAP->FTblNesting > QELLimit(TQELLimit::RtfTableDepth) && AIprop != ipropIntbl && AIprop != ipropITap) {
+    // A table nested deeper than kept is read flat: its cell marks end
+    // paragraphs of the deepest table kept, its row and cell definitions
+    // mean nothing.
+    if (AIprop == ipropCell || AIprop == ipropNestCell) {
+      const int32_t ec = CheckTable();
+      if (ec != 0) return ec;
+      AddText();
+      if (TQELLogPara* para = FCurrPara ? FCurrPara : GetPara()) para->FPilcrow = true;
+      FCurrPara = nullptr;
+    }
+    return FTableError;
+  }
   switch (AIprop) {
     case ipropIntbl:
       FPAP->FInTable = true;
@@ -958,10 +970,8 @@ int32_t TQELReadRTF::ApplyTableWord(TRtfIPROP AIprop, int32_t AValue)
     case ipropITap:
       FPAP->FTblNesting = AValue;
       FPAP->FInTable = AValue > 0;
-      if (AValue > QELLimit(TQELLimit::RtfTableDepth)) {
-        QELLimitHit(TQELLimit::RtfTableDepth);
-        return 9;
-      }
+      if (AValue > QELLimit(TQELLimit::RtfTableDepth))
+        QELSayTablesFlattened(FDoc->GetErrors(), TQELLimit::RtfTableDepth, FTablesFlatSaid);
       break;
     case ipropTrowD:
       FTableStack->ClearRow();

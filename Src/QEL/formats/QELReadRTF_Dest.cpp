@@ -204,7 +204,14 @@ void TRtfDestStream::ParseChar(TRtfRIS& ARis, uint8_t& AByte)
     FStream->Write(&AByte, 1);
     return;
   }
-  const uint8_t v = AByte < 128 ? HexCharTable[AByte] : 0;
+  // Hex data holds two digits a byte; anything else between them is passed
+  // over (a blank silently), never taken as a digit.
+  const bool digit = (AByte >= '0' && AByte <= '9') || (AByte >= 'a' && AByte <= 'f') || (AByte >= 'A' && AByte <= 'F');
+  if (!digit) {
+    if (AByte != ' ' && AByte != '\t') FReader->BadHexSkipped();
+    return;
+  }
+  const uint8_t v = HexCharTable[AByte];
   if (FCurrByteUpper) {
     FCurrByte = uint8_t(v * 16);
     FCurrByteUpper = false;

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
@@ -233,21 +234,31 @@ void TQELWriteRTF::DoParas(TQELLogParas* AParas, bool AInTable, bool ACollect)
   if (!AParas) return;
   TQELCHP* master = ACollect ? FDoc->GetMasterCHP() : nullptr;
   const int32_t n = AParas->Count();
+  // Outside tables every item but the last ends with \par (the last one
+  // too when it carries its paragraph mark, as the last paragraph of a
+  // selection that took the mark in does); in a cell the last paragraph
+  // ends with the cell mark instead.
+  auto writePara = [&](TQELLogPara* APara, bool ALast) {
+    if (ACollect) CollectPara(APara, master);
+    DoPara(APara);
+    if (AInTable ? !ALast : (APara->FPilcrow || !ALast)) WProp("par");
+  };
   for (int32_t i = 0; i < n; ++i) {
     TQELLogParaItem* item = AParas->GetItems(i);
-    if (item->Type_() == alptTable) {
-      if (ACollect) CollectTable(static_cast<TQELTable*>(item), 0);
-      DoTable(static_cast<TQELTable*>(item));
+    if (item->Type_() != alptTable) {
+      writePara(static_cast<TQELLogPara*>(item), i == n - 1);
       continue;
     }
-    auto* para = static_cast<TQELLogPara*>(item);
-    if (ACollect) CollectPara(para, master);
-    DoPara(para);
-    // Outside tables every item but the last ends with \par (the last one
-    // too when it carries its paragraph mark, as the last paragraph of a
-    // selection that took the mark in does); in a cell the last paragraph
-    // ends with the cell mark instead.
-    if (AInTable ? i < n - 1 : (para->FPilcrow || i < n - 1)) WProp("par");
+    auto* table = static_cast<TQELTable*>(item);
+    if (FTableLevel < QELLimit(TQELLimit::RtfTableDepth)) {
+      if (ACollect) CollectTable(table, 0);
+      DoTable(table);
+      continue;
+    }
+    // Nested deeper than the reader keeps: the table's paragraphs stand in
+    // the cell around it.
+    const std::vector<TQELLogPara*> flat = QELTableParasFlat(table);
+    for (size_t k = 0; k < flat.size(); ++k) writePara(flat[k], i == n - 1 && k + 1 == flat.size());
   }
 }
 
@@ -851,9 +862,11 @@ void TQELWriteRTF::DoTableRow(TQELTable* ATable, int32_t ARow)
   for (int32_t c = 0; c < row->Count(); ++c) {
     TQELLogParas* content = row->GetCells(c)->GetParas();
     DoParas(content, true);
-    if (content && content->_Last() && content->_Last()->Type_() == alptTable) {
+    if (content && content->_Last() && content->_Last()->Type_() == alptTable &&
+        FTableLevel < QELLimit(TQELLimit::RtfTableDepth)) {
       // The cell mark ends a paragraph of this cell's level, never the
-      // inner table's last row.
+      // inner table's last row (a table written flat ends with its last
+      // paragraph, which the cell mark ends).
       WProp("pard");
       WProp("intbl");
       if (nested) WProp("itap", int64_t(FTableLevel));

@@ -779,6 +779,7 @@ void TValueStack::Clear(int32_t ASheetIndex, int32_t ACol, int32_t ARow)
   FIterator->Clear();
   FArrays.clear();
   FArrayValues.clear();
+  FArrayContext = false;
 }
 
 void TValueStack::DecStackPtr()
@@ -1163,6 +1164,7 @@ bool TValueStack::Intersect(const TXLSFormulaValue& AValue, int32_t& ACol, int32
     ARow = AValue.Row1;
     return true;
   }
+  if (FArrayContext) return false;
   if (AValue.Col1 == AValue.Col2) {
     if (ARow < AValue.Row1 || ARow > AValue.Row2) return false;
     ACol = AValue.Col1;
@@ -1440,10 +1442,11 @@ bool ConditionStrToVarValue(const std::u16string& S, TXLSDbCondOperator& AOperat
                             const TFormatSettings& AFS)
 {
   if (S == u"=") {
-    // "=" alone asks for the empty cells.
+    // "=" alone asks for the empty cells: the blank, no value of any kind
+    // (a cell holding an empty text is no empty cell).
     AOperator = xdcoEQ;
     AVar = TXLSVarValue{};
-    AVar.ValType = xfvtString;
+    AVar.Empty = true;
     return true;
   }
   if (S.size() < 2) {
@@ -1850,12 +1853,29 @@ void EvUnary(const TValueStack& S, uint8_t AId, const TXLSFormulaValue& AValue, 
   EvSetFloat(AResult, AId == xptgUMinus ? -A : A * 0.01);
 }
 
+// The two values joined as text; the first error either gives is the
+// result. AResult may be either operand.
+void EvConcat(const TValueStack& S, const TXLSFormulaValue& ALeft, const TXLSFormulaValue& ARight,
+              TXLSFormulaValue& AResult)
+{
+  std::u16string A, B;
+  const TXc12CellError LErrA = S.GetAsString(ALeft, A);
+  const TXc12CellError LErrB = S.GetAsString(ARight, B);
+  if (LErrA != errUnknown) return EvSetError(AResult, LErrA);
+  if (LErrB != errUnknown) return EvSetError(AResult, LErrB);
+  EvResetPlain(AResult);
+  AResult.ValType = xfvtString;
+  AResult.vStr = std::move(A);
+  AResult.vStr += B;
+}
+
 // One operator of an array at one position, over its operands' values
 // there (no areas).
 void EvApply(const TValueStack& S, uint8_t AId, const TXLSFormulaValue& ALeft, const TXLSFormulaValue& ARight,
              TXLSFormulaValue& AResult)
 {
   switch (AId) {
+    case xptgConcat: return EvConcat(S, ALeft, ARight, AResult);
     case xptgAdd:
     case xptgSub:
     case xptgMul:
@@ -1869,16 +1889,30 @@ void EvApply(const TValueStack& S, uint8_t AId, const TXLSFormulaValue& ALeft, c
 
 bool EvIsArrayOperator(uint8_t AId)
 {
-  return (AId >= xptgAdd && AId <= xptgPower) || (AId >= xptgLT && AId <= xptgNE) || AId == xptgUMinus ||
-         AId == xptgPercent;
+  return (AId >= xptgAdd && AId <= xptgPower) || AId == xptgConcat || (AId >= xptgLT && AId <= xptgNE) ||
+         AId == xptgUMinus || AId == xptgPercent;
 }
 
-// The operator tokens that work on arrays: those whose value goes, through
-// operators and parentheses only, into an argument of SUMPRODUCT (which
-// spreadsheets evaluate as arrays). Answers one mark per byte of the code
-// (1 at such a token), or nothing when the code holds no SUMPRODUCT or
-// cannot be followed (the evaluation then reports it as before).
-std::vector<uint8_t> EvArrayOperators(const uint8_t* APtgs, int32_t ASize)
+// The marks of EvArrayContext.
+constexpr uint8_t cEvArrayOperator = 1;
+constexpr uint8_t cEvArrayCall = 2;
+constexpr uint8_t cEvArrayInside = 3;
+
+// Whether the function AFuncId is taken element by element inside
+// SUMPRODUCT's arguments (the dispatch's functions of values).
+bool EvByElement(int32_t AFuncId);
+
+// The tokens inside an argument of SUMPRODUCT (which spreadsheets
+// evaluate as arrays). Those whose value goes into such an argument
+// through operators, parentheses and functions taken element by element
+// work on arrays: cEvArrayOperator at such an operator, cEvArrayCall at a
+// call of a built-in function. Every other operator inside the arguments
+// is marked cEvArrayInside: it works on single values, but no range there
+// stands for one of its cells (TValueStack::Intersect), and every other
+// call cEvArrayCall. Answers one mark per byte of the code, or nothing
+// when the code holds no SUMPRODUCT or cannot be followed (the evaluation
+// then reports it as before).
+std::vector<uint8_t> EvArrayContext(const uint8_t* APtgs, int32_t ASize)
 {
   static const int32_t cSumProduct = G_XLSExcelFuncNames().FindId(u"SUMPRODUCT");
   struct TToken {
@@ -1913,16 +1947,30 @@ std::vector<uint8_t> EvArrayOperators(const uint8_t* APtgs, int32_t ASize)
   }
   if (!LAny) return {};
   // A token's parent comes after it: walking backwards settles each parent
-  // first. Spine: the value reaches SUMPRODUCT through operators only.
+  // first. Inside: the value reaches an argument of SUMPRODUCT; spine: it
+  // does so through operators and functions taken element by element.
+  std::vector<uint8_t> LInside(LTokens.size(), 0);
   std::vector<uint8_t> LSpine(LTokens.size(), 0);
   std::vector<uint8_t> LMarks(size_t(ASize), 0);
+  auto IsCall = [](uint8_t AId) { return AId == xptgFunc || AId == xptgFuncVar; };
+  auto FuncOf = [&](const TToken& T) {
+    return int32_t(T.Id == xptgFunc ? EvRead16(APtgs + T.Offset + 1) : EvRead16(APtgs + T.Offset + 2));
+  };
   for (size_t i = LTokens.size(); i-- > 0;) {
     const int32_t LParent = LTokens[i].Parent;
     if (LParent < 0) continue;
     const TToken& T = LTokens[size_t(LParent)];
-    LSpine[i] = T.SumProduct || ((EvIsArrayOperator(T.Id) || T.Id == xptgUPlus || T.Id == xptgParen) &&
-                                 LSpine[size_t(LParent)]);
-    if (LSpine[i] && EvIsArrayOperator(LTokens[i].Id)) LMarks[size_t(LTokens[i].Offset)] = 1;
+    LInside[i] = T.SumProduct || LInside[size_t(LParent)];
+    LSpine[i] = T.SumProduct || (LSpine[size_t(LParent)] && (EvIsArrayOperator(T.Id) || T.Id == xptgUPlus ||
+                                                            T.Id == xptgParen || (IsCall(T.Id) && EvByElement(FuncOf(T)))));
+    const uint8_t LId = LTokens[i].Id;
+    uint8_t& LMark = LMarks[size_t(LTokens[i].Offset)];
+    if (IsCall(LId) && LInside[i])
+      LMark = cEvArrayCall;
+    else if (EvIsArrayOperator(LId) && LSpine[i])
+      LMark = cEvArrayOperator;
+    else if (EvIsArrayOperator(LId) && LInside[i])
+      LMark = cEvArrayInside;
   }
   return LMarks;
 }
@@ -1949,6 +1997,7 @@ class TEvBusy {
 TXLSFormulaEvaluator::TXLSFormulaEvaluator(TXc12Manager* AManager)
     : FManager(AManager), FStack(std::make_unique<TValueStack>(AManager))
 {
+  FStack->FEvaluator = this;
 }
 
 TXLSFormulaEvaluator::~TXLSFormulaEvaluator() = default;
@@ -1965,15 +2014,19 @@ TXLSFormulaValue TXLSFormulaEvaluator::Evaluate(int32_t ASheetIndex, int32_t ACo
   TValueStack& S = *FStack;
   S.Clear(ASheetIndex, ACol, ARow);
   const int32_t LSize = APtgs && APtgsSize > 0 ? APtgsSize : 0;
-  // Operators inside SUMPRODUCT's arguments work on arrays.
-  const std::vector<uint8_t> LArrayOps = EvArrayOperators(APtgs, LSize);
+  // Operators and functions inside SUMPRODUCT's arguments work on arrays.
+  const std::vector<uint8_t> LArrayMarks = EvArrayContext(APtgs, LSize);
   int32_t P = 0;
   while (P < LSize) {
-    if (!LArrayOps.empty() && LArrayOps[size_t(P)]) {
+    const uint8_t LMark = LArrayMarks.empty() ? 0 : LArrayMarks[size_t(P)];
+    if (LMark == cEvArrayOperator) {
       DoArrayOperator(APtgs[P]);
       ++P;
       continue;
     }
+    // An operator inside SUMPRODUCT's arguments on single values: no range
+    // stands for one of its cells there.
+    S.FArrayContext = LMark == cEvArrayInside;
     const uint8_t LId = APtgs[P];
     const uint8_t* D = APtgs + P + 1;  // the token's fields
     const int32_t LLeft = LSize - P;
@@ -2046,11 +2099,11 @@ TXLSFormulaValue TXLSFormulaEvaluator::Evaluate(int32_t ASheetIndex, int32_t ACo
       }
       case xptgFunc:
         Take(3);
-        DoFunction(int32_t(EvRead16(D)));
+        DoBuiltIn(int32_t(EvRead16(D)), -1, LMark == cEvArrayCall);
         break;
       case xptgFuncVar:
         Take(4);
-        DoFunction(int32_t(EvRead16(D + 1)), int32_t(D[0]));
+        DoBuiltIn(int32_t(EvRead16(D + 1)), int32_t(D[0]), LMark == cEvArrayCall);
         break;
       case xptgName:
         // A sheet's own names are not resolved here: the value is #NAME?
@@ -2144,8 +2197,11 @@ TXLSFormulaValue TXLSFormulaEvaluator::Evaluate(int32_t ASheetIndex, int32_t ACo
       default: EvRaise(u"Illegal ptgs");
     }
   }
+  S.FArrayContext = false;
   TXLSFormulaValue LResult = S.Pop();
   if (LResult.RefType == xfrtNone && LResult.ValType == xfvtUnknown) EvSetFloat(LResult, 0);
+  // A range of one cell is that cell, as the result too.
+  if (LResult.RefType == xfrtArea && S.AreaCellCount(LResult) == 1) S.MakeIntersect(LResult);
   return LResult;
 }
 
@@ -2219,16 +2275,8 @@ void TXLSFormulaEvaluator::DoConcat()
   if (S.FStackPtr < 1) EvRaise(u"Empty stack");
   const TXLSFormulaValue& LRight = S.FStack[size_t(S.FStackPtr)];
   TXLSFormulaValue& LLeft = S.FStack[size_t(S.FStackPtr - 1)];
-  std::u16string A, B;
-  const TXc12CellError LErrA = S.GetAsString(LLeft, A);
-  const TXc12CellError LErrB = S.GetAsString(LRight, B);
+  EvConcat(S, LLeft, LRight, LLeft);
   --S.FStackPtr;
-  if (LErrA != errUnknown) return EvSetError(LLeft, LErrA);
-  if (LErrB != errUnknown) return EvSetError(LLeft, LErrB);
-  EvResetPlain(LLeft);
-  LLeft.ValType = xfvtString;
-  LLeft.vStr = std::move(A);
-  LLeft.vStr += B;
 }
 
 void TXLSFormulaEvaluator::DoUnary(uint8_t AId)
@@ -2252,75 +2300,137 @@ void TValueStack::ArrayShape(const TXLSFormulaValue& AValue, int64_t& ACols, int
   }
 }
 
+namespace {
+
+bool EvIsArrayValue(const TXLSFormulaValue& V) { return V.Array >= 0 || V.RefType == xfrtArea; }
+
+}  // namespace
+
+bool TValueStack::ArrayArgsShape(const std::vector<TXLSFormulaValue>& AArgs, int64_t& ACols, int64_t& ARows) const
+{
+  ACols = ARows = 1;
+  for (const TXLSFormulaValue& V : AArgs) {
+    int64_t c, r;
+    ArrayShape(V, c, r);
+    if (c == 1 && r == 1) continue;
+    if (ACols == 1 && ARows == 1) {
+      ACols = c;
+      ARows = r;
+    } else if (c != ACols || r != ARows) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void TValueStack::AddArrayNode(uint8_t AOp, int32_t AFunc, bool AFixed, std::vector<TXLSFormulaValue> AArgs,
+                               int64_t ACols, int64_t ARows, TXLSFormulaValue& AResult)
+{
+  // The first array it reads: its operands' first, or itself.
+  int32_t LFirst = int32_t(FArrays.size());
+  for (const TXLSFormulaValue& V : AArgs)
+    if (V.Array >= 0 && V.Array < LFirst) LFirst = std::min(LFirst, FArrays[size_t(V.Array)].First);
+  FArrays.push_back(TArrayNode{AOp, AFunc, AFixed, std::move(AArgs), ACols, ARows, LFirst});
+  EvSetError(AResult, errValue);
+  AResult.Array = int32_t(FArrays.size()) - 1;
+}
+
 void TValueStack::MakeArray(uint8_t AId, const TXLSFormulaValue& ALeft, const TXLSFormulaValue& ARight,
                             TXLSFormulaValue& AResult)
 {
   const bool LUnary = AId == xptgUMinus || AId == xptgPercent;
-  auto IsArray = [](const TXLSFormulaValue& V) { return V.Array >= 0 || V.RefType == xfrtArea; };
-  if (!IsArray(ALeft) && (LUnary || !IsArray(ARight))) {
+  if (!EvIsArrayValue(ALeft) && (LUnary || !EvIsArrayValue(ARight))) {
     // Single values: the operator as everywhere else.
     TXLSFormulaValue LLeft = ALeft, LRight = ARight;
     EvApply(*this, AId, LLeft, LRight, AResult);
     return;
   }
-  int64_t c1, r1, c2 = 1, r2 = 1;
-  ArrayShape(ALeft, c1, r1);
-  if (!LUnary) ArrayShape(ARight, c2, r2);
-  const bool LSingle1 = c1 == 1 && r1 == 1, LSingle2 = c2 == 1 && r2 == 1;
-  if (!LSingle1 && !LSingle2 && (c1 != c2 || r1 != r2)) return EvSetError(AResult, errNA);
-  TArrayNode LNode;
-  LNode.Op = AId;
-  LNode.Left = ALeft;
-  if (!LUnary) LNode.Right = ARight;
-  LNode.Cols = LSingle1 ? c2 : c1;
-  LNode.Rows = LSingle1 ? r2 : r1;
-  LNode.First = int32_t(FArrays.size());
-  for (const TXLSFormulaValue* V : {&ALeft, &ARight})
-    if (V->Array >= 0 && V->Array < LNode.First) LNode.First = std::min(LNode.First, FArrays[size_t(V->Array)].First);
-  FArrays.push_back(std::move(LNode));
-  EvSetError(AResult, errValue);
-  AResult.Array = int32_t(FArrays.size()) - 1;
+  std::vector<TXLSFormulaValue> LArgs = {ALeft};
+  if (!LUnary) LArgs.push_back(ARight);
+  int64_t LCols, LRows;
+  if (!ArrayArgsShape(LArgs, LCols, LRows)) return EvSetError(AResult, errNA);
+  AddArrayNode(AId, -1, false, std::move(LArgs), LCols, LRows, AResult);
+}
+
+bool TValueStack::MakeCallArray(int32_t AFuncId, bool AFixed, int32_t AArgCount, uint32_t AArgs)
+{
+  if (AArgCount <= 0 || FStackPtr + 1 < AArgCount) return false;
+  const size_t LFirst = size_t(FStackPtr + 1 - AArgCount);
+  bool LArray = false;
+  for (size_t i = LFirst; i <= size_t(FStackPtr); ++i) {
+    const size_t k = i - LFirst;
+    if (k < 32 && !(AArgs & (1u << k))) continue;
+    LArray = LArray || FStack[i].Array >= 0 || AreaCellCount(FStack[i]) > 1;
+  }
+  if (!LArray) return false;
+  std::vector<TXLSFormulaValue> LArgs(FStack.begin() + std::ptrdiff_t(LFirst),
+                                      FStack.begin() + std::ptrdiff_t(FStackPtr + 1));
+  FStackPtr = int32_t(LFirst);
+  TXLSFormulaValue& LResult = FStack[LFirst];
+  int64_t LCols, LRows;
+  if (!ArrayArgsShape(LArgs, LCols, LRows)) {
+    EvSetError(LResult, errNA);
+    return true;
+  }
+  AddArrayNode(0, AFuncId, AFixed, std::move(LArgs), LCols, LRows, LResult);
+  return true;
 }
 
 void TValueStack::ArrayAt(const TXLSFormulaValue& AValue, int64_t APosition, TXLSFormulaValue& AResult)
 {
-  // An operand's value at a position: one cell stands everywhere.
-  auto Read = [&](const TXLSFormulaValue& V, int64_t APos, TXLSFormulaValue& AOut) {
+  // An operand's value at a position: one cell stands everywhere. A
+  // function's operand keeps an area's cell as a one-cell reference.
+  auto Read = [&](const TXLSFormulaValue& V, int64_t APos, bool ARef, TXLSFormulaValue& AOut) {
     if (V.RefType == xfrtArea) {
       int32_t c = 0, r = 0;
-      const TXLSCellMMU* LCells = V.Cells ? V.Cells : FCells;
+      TXLSCellMMU* LCells = V.Cells ? V.Cells : FCells;
       if (XLSAreaCols(V) == 1 && XLSAreaRows(V) == 1) APos = 0;
       if (TXLSPositionWalk::CellAt(V, APos, c, r)) {
         GetCellValue(LCells, c, r, AOut);
+        if (ARef) {
+          AOut.RefType = xfrtRef;
+          AOut.Cells = LCells;
+          AOut.Col1 = AOut.Col2 = c;
+          AOut.Row1 = AOut.Row2 = r;
+        }
       } else {
         EvSetError(AOut, errNA);
       }
     } else {
       AOut = V;
-      if (AOut.RefType == xfrtRef) {
+      if (AOut.RefType == xfrtRef && !ARef) {
         AOut.RefType = xfrtNone;
         if (AOut.Empty) AOut.ValType = xfvtUnknown;
       }
     }
   };
-  if (AValue.Array < 0 || size_t(AValue.Array) >= FArrays.size()) return Read(AValue, APosition, AResult);
+  if (AValue.Array < 0 || size_t(AValue.Array) >= FArrays.size()) return Read(AValue, APosition, false, AResult);
   // The arrays this one reads come before it: computed in order, each
   // finds its operands' values ready.
   const int32_t LLast = AValue.Array, LFirst = FArrays[size_t(LLast)].First;
   FArrayValues.resize(size_t(LLast - LFirst + 1));
-  TXLSFormulaValue LLeft, LRight;
+  std::vector<TXLSFormulaValue> LOperands;
   for (int32_t k = LFirst; k <= LLast; ++k) {
     const TArrayNode& N = FArrays[size_t(k)];
     const int64_t LPos = N.Cols == 1 && N.Rows == 1 ? 0 : APosition;
-    for (int i = 0; i < 2; ++i) {
-      const TXLSFormulaValue& V = i == 0 ? N.Left : N.Right;
-      TXLSFormulaValue& LOut = i == 0 ? LLeft : LRight;
+    const bool LCall = N.Func >= 0;
+    LOperands.resize(std::max<size_t>(N.Args.size(), 2));
+    for (size_t i = 0; i < N.Args.size(); ++i) {
+      const TXLSFormulaValue& V = N.Args[i];
       if (V.Array >= LFirst && V.Array < k)
-        LOut = FArrayValues[size_t(V.Array - LFirst)];
+        LOperands[i] = FArrayValues[size_t(V.Array - LFirst)];
       else
-        Read(V, LPos, LOut);
+        Read(V, LPos, LCall, LOperands[i]);
     }
-    EvApply(*this, N.Op, LLeft, LRight, FArrayValues[size_t(k - LFirst)]);
+    TXLSFormulaValue& LOut = FArrayValues[size_t(k - LFirst)];
+    if (!LCall) {
+      EvApply(*this, N.Op, LOperands[0], LOperands[1], LOut);
+    } else if (FEvaluator) {
+      LOperands.resize(N.Args.size());
+      FEvaluator->CallOnValues(N.Func, N.Fixed, LOperands, LOut);
+    } else {
+      EvSetError(LOut, errValue);
+    }
   }
   AResult = FArrayValues.back();
 }
@@ -2331,10 +2441,8 @@ void TValueStack::AddArrayAreas(const TXLSFormulaValue& AValue, TXLSPositionWalk
     if (V.RefType == xfrtArea) AWalk.Add(V, V.Cells ? V.Cells : FCells);
   };
   if (AValue.Array < 0 || size_t(AValue.Array) >= FArrays.size()) return Add(AValue);
-  for (int32_t k = FArrays[size_t(AValue.Array)].First; k <= AValue.Array; ++k) {
-    Add(FArrays[size_t(k)].Left);
-    Add(FArrays[size_t(k)].Right);
-  }
+  for (int32_t k = FArrays[size_t(AValue.Array)].First; k <= AValue.Array; ++k)
+    for (const TXLSFormulaValue& V : FArrays[size_t(k)].Args) Add(V);
 }
 
 // ---- Function dispatch ---------------------------------------------------------------------------
@@ -2380,6 +2488,83 @@ const std::vector<std::u16string_view>& EvVarNames()
   return cNames;
 }
 
+// The functions of values: the arguments each reads as one value (a bit
+// an argument, from the first; all of them for cEvAllValues), and whether
+// inside SUMPRODUCT's arguments a function given an area or an array
+// there is taken element by element. An argument read as one value that
+// is an area is read at its cell (TValueStack::MakeIntersect) before the
+// function sees it, #VALUE! without one, so a range of one cell is that
+// cell in every one of them. IF's and IFERROR's results stay as they are
+// written and are taken element by element with the condition or value
+// they go with; CONCATENATE's arguments (every value of each is joined)
+// and ROW's and COLUMN's references are no one value, but are taken
+// element by element (ROW down its first column, COLUMN along its first
+// row); TYPE of an array has no answer element by element (#VALUE!).
+constexpr uint32_t cEvAllValues = ~0u;
+enum TEvCut : uint8_t { ecNone, ecFirstColumn, ecFirstRow };
+struct TEvValueFunction {
+  std::u16string_view Name;
+  uint32_t OneValue;
+  bool ByElement;
+  TEvCut Cut = ecNone;
+};
+constexpr TEvValueFunction cEvValueFunctions[] = {
+    {u"IF", 1, true},
+    {u"IFERROR", 1, true},
+    {u"CONCATENATE", 0, true},
+    {u"ROW", 0, true, ecFirstColumn},
+    {u"COLUMN", 0, true, ecFirstRow},
+    {u"TYPE", cEvAllValues, false},
+    {u"ISNA", cEvAllValues, true},         {u"ISERROR", cEvAllValues, true},    {u"ISERR", cEvAllValues, true},
+    {u"ISTEXT", cEvAllValues, true},       {u"ISNUMBER", cEvAllValues, true},   {u"ISBLANK", cEvAllValues, true},
+    {u"ISNONTEXT", cEvAllValues, true},    {u"ISLOGICAL", cEvAllValues, true},  {u"ERROR.TYPE", cEvAllValues, true},
+    {u"N", cEvAllValues, true},            {u"T", cEvAllValues, true},          {u"NOT", cEvAllValues, true},
+    {u"SIN", cEvAllValues, true},          {u"COS", cEvAllValues, true},        {u"TAN", cEvAllValues, true},
+    {u"ATAN", cEvAllValues, true},         {u"SQRT", cEvAllValues, true},       {u"EXP", cEvAllValues, true},
+    {u"LN", cEvAllValues, true},           {u"LOG10", cEvAllValues, true},      {u"ABS", cEvAllValues, true},
+    {u"INT", cEvAllValues, true},          {u"SIGN", cEvAllValues, true},       {u"ROUND", cEvAllValues, true},
+    {u"ROUNDUP", cEvAllValues, true},      {u"ROUNDDOWN", cEvAllValues, true},  {u"TRUNC", cEvAllValues, true},
+    {u"MOD", cEvAllValues, true},          {u"ATAN2", cEvAllValues, true},      {u"ASIN", cEvAllValues, true},
+    {u"ACOS", cEvAllValues, true},         {u"SINH", cEvAllValues, true},       {u"COSH", cEvAllValues, true},
+    {u"TANH", cEvAllValues, true},         {u"ASINH", cEvAllValues, true},      {u"ACOSH", cEvAllValues, true},
+    {u"ATANH", cEvAllValues, true},        {u"EVEN", cEvAllValues, true},       {u"ODD", cEvAllValues, true},
+    {u"FISHER", cEvAllValues, true},       {u"FISHERINV", cEvAllValues, true},  {u"FLOOR", cEvAllValues, true},
+    {u"CEILING", cEvAllValues, true},      {u"CEILING.PRECISE", cEvAllValues, true},
+    {u"FLOOR.PRECISE", cEvAllValues, true}, {u"ISO.CEILING", cEvAllValues, true},
+    {u"STANDARDIZE", cEvAllValues, true},  {u"POWER", cEvAllValues, true},      {u"RADIANS", cEvAllValues, true},
+    {u"DEGREES", cEvAllValues, true},      {u"QUOTIENT", cEvAllValues, true},   {u"LOG", cEvAllValues, true},
+    {u"LEN", cEvAllValues, true},          {u"LENB", cEvAllValues, true},       {u"MID", cEvAllValues, true},
+    {u"MIDB", cEvAllValues, true},         {u"LEFT", cEvAllValues, true},       {u"LEFTB", cEvAllValues, true},
+    {u"RIGHT", cEvAllValues, true},        {u"RIGHTB", cEvAllValues, true},     {u"REPT", cEvAllValues, true},
+    {u"VALUE", cEvAllValues, true},        {u"CHAR", cEvAllValues, true},       {u"CODE", cEvAllValues, true},
+    {u"LOWER", cEvAllValues, true},        {u"UPPER", cEvAllValues, true},      {u"PROPER", cEvAllValues, true},
+    {u"EXACT", cEvAllValues, true},        {u"TRIM", cEvAllValues, true},       {u"CLEAN", cEvAllValues, true},
+    {u"REPLACE", cEvAllValues, true},      {u"REPLACEB", cEvAllValues, true},   {u"SUBSTITUTE", cEvAllValues, true},
+    {u"FIND", cEvAllValues, true},         {u"FINDB", cEvAllValues, true},      {u"SEARCH", cEvAllValues, true},
+    {u"SEARCHB", cEvAllValues, true},      {u"TEXT", cEvAllValues, true},       {u"FIXED", cEvAllValues, true},
+    {u"DOLLAR", cEvAllValues, true},       {u"ROMAN", cEvAllValues, true},      {u"PHONETIC", cEvAllValues, true},
+    {u"HYPERLINK", cEvAllValues, false},   {u"DATEVALUE", cEvAllValues, true},  {u"TIMEVALUE", cEvAllValues, true},
+    {u"DATE", cEvAllValues, true},         {u"TIME", cEvAllValues, true},       {u"DAY", cEvAllValues, true},
+    {u"MONTH", cEvAllValues, true},        {u"YEAR", cEvAllValues, true},       {u"HOUR", cEvAllValues, true},
+    {u"MINUTE", cEvAllValues, true},       {u"SECOND", cEvAllValues, true},     {u"WEEKDAY", cEvAllValues, true},
+    {u"EOMONTH", cEvAllValues, true},      {u"DAYS360", cEvAllValues, true},    {u"YEARFRAC", cEvAllValues, true},
+    {u"PV", cEvAllValues, true},           {u"FV", cEvAllValues, true},         {u"NPER", cEvAllValues, true},
+    {u"PMT", cEvAllValues, true},          {u"RATE", cEvAllValues, true},       {u"IPMT", cEvAllValues, true},
+    {u"PPMT", cEvAllValues, true},         {u"SLN", cEvAllValues, true},        {u"SYD", cEvAllValues, true},
+    {u"DDB", cEvAllValues, true},          {u"DB", cEvAllValues, true},         {u"VDB", cEvAllValues, true},
+    {u"ISPMT", cEvAllValues, true},        {u"ACCRINT", cEvAllValues, true},    {u"ADDRESS", cEvAllValues, true},
+    {u"INFO", cEvAllValues, true},
+};
+
+// The functions that take an error given to them as a value: the tests
+// of kinds and errors, the choices, the counts and AGGREGATE (whose
+// options may pass errors over). Any other function given an error value
+// directly (typed or computed, not a cell) has that error as its result,
+// the first one in the order the arguments are written.
+constexpr std::u16string_view cEvTakesErrors[] = {
+    u"ISNA",  u"ISERROR", u"ISERR", u"ISTEXT", u"ISNUMBER", u"ISLOGICAL", u"ISNONTEXT", u"ISREF", u"ISBLANK",
+    u"TYPE",  u"ERROR.TYPE", u"IFERROR", u"IF", u"CHOOSE", u"COUNT", u"COUNTA", u"AGGREGATE"};
+
 // Functions whose result depends on the moment or on chance.
 constexpr std::u16string_view cEvVolatileNames[] = {u"RAND", u"NOW",    u"TODAY",  u"DATE",
                                                     u"TIME", u"DAY",    u"MONTH",  u"YEAR",
@@ -2405,7 +2590,18 @@ struct TEvRouting {
   std::array<TXLSFunctionRoutine, XLSExcelFuncIdCount> Fixed{};
   std::array<TXLSFunctionRoutine, XLSExcelFuncIdCount> Var{};
   std::array<bool, XLSExcelFuncIdCount> Volatile{};
+  std::array<uint32_t, XLSExcelFuncIdCount> OneValue{};
+  std::array<bool, XLSExcelFuncIdCount> ByElement{};
+  std::array<TEvCut, XLSExcelFuncIdCount> Cut{};
+  std::array<bool, XLSExcelFuncIdCount> TakesErrors{};
 };
+
+const TEvRouting& EvRouting();
+
+bool EvByElement(int32_t AFuncId)
+{
+  return AFuncId >= 0 && AFuncId < XLSExcelFuncIdCount && EvRouting().ByElement[size_t(AFuncId)];
+}
 
 const TEvRouting& EvRouting()
 {
@@ -2429,6 +2625,17 @@ const TEvRouting& EvRouting()
     for (std::u16string_view N : cEvVolatileNames) {
       const int32_t LId = LNames.FindId(N);
       if (LId >= 0 && LId < XLSExcelFuncIdCount) R.Volatile[size_t(LId)] = true;
+    }
+    for (const TEvValueFunction& F : cEvValueFunctions) {
+      const int32_t LId = LNames.FindId(F.Name);
+      if (LId < 0 || LId >= XLSExcelFuncIdCount) continue;
+      R.OneValue[size_t(LId)] = F.OneValue;
+      R.ByElement[size_t(LId)] = F.ByElement;
+      R.Cut[size_t(LId)] = F.Cut;
+    }
+    for (std::u16string_view N : cEvTakesErrors) {
+      const int32_t LId = LNames.FindId(N);
+      if (LId >= 0 && LId < XLSExcelFuncIdCount) R.TakesErrors[size_t(LId)] = true;
     }
     return R;
   }();
@@ -2486,16 +2693,14 @@ PXc12FuncData EvFuncRow(int32_t AFuncId)
 
 }  // namespace
 
-void TXLSFormulaEvaluator::DoFunction(int32_t AFuncId)
-{
-  PXc12FuncData LRow = EvFuncRow(AFuncId);
-  FStack->SetResult(LRow->Max);
-  RunRoutine(AFuncId, LRow->Max, true);
-}
+void TXLSFormulaEvaluator::DoFunction(int32_t AFuncId) { DoBuiltIn(AFuncId, -1, false); }
 
-void TXLSFormulaEvaluator::DoFunction(int32_t AFuncId, int32_t AArgCount)
+void TXLSFormulaEvaluator::DoFunction(int32_t AFuncId, int32_t AArgCount) { DoBuiltIn(AFuncId, AArgCount, false); }
+
+void TXLSFormulaEvaluator::DoBuiltIn(int32_t AFuncId, int32_t AArgCount, bool AArrays)
 {
   PXc12FuncData LRow = EvFuncRow(AFuncId);
+  if (AArgCount < 0) return CallFunction(AFuncId, LRow->Max, true, AArrays);
   if (AArgCount < LRow->Min || AArgCount > LRow->Max) {
     const bool LTooFew = AArgCount < LRow->Min;
     // Each report is a text the collector keeps: a long formula of wrong
@@ -2510,8 +2715,70 @@ void TXLSFormulaEvaluator::DoFunction(int32_t AFuncId, int32_t AArgCount)
     FStack->Push(errValue);
     return;
   }
-  FStack->SetResult(AArgCount);
-  RunRoutine(AFuncId, AArgCount, false);
+  CallFunction(AFuncId, AArgCount, false, AArrays);
+}
+
+void TXLSFormulaEvaluator::CallFunction(int32_t AFuncId, int32_t AArgCount, bool AFixed, bool AArrays)
+{
+  TValueStack& S = *FStack;
+  const TEvRouting& R = EvRouting();
+  const uint32_t LOneValue = R.OneValue[size_t(AFuncId)];
+  if (R.Cut[size_t(AFuncId)] != ecNone && AArgCount > 0 && S.FStackPtr >= 0) {
+    TXLSFormulaValue& A = S.FStack[size_t(S.FStackPtr)];
+    if (A.RefType == xfrtArea && R.Cut[size_t(AFuncId)] == ecFirstColumn) A.Col2 = A.Col1;
+    if (A.RefType == xfrtArea && R.Cut[size_t(AFuncId)] == ecFirstRow) A.Row2 = A.Row1;
+  }
+  // The arguments whose arrays make the call an array: those read as one
+  // value, or all of a function that reads none so.
+  if (AArrays && R.ByElement[size_t(AFuncId)] &&
+      S.MakeCallArray(AFuncId, AFixed, AArgCount, LOneValue != 0 ? LOneValue : cEvAllValues))
+    return;
+  S.SetResult(AArgCount);
+  bool LNoValue = false;
+  for (int32_t i = 0; i < AArgCount && LOneValue != 0; ++i) {
+    if (i < 32 && !(LOneValue & (1u << i))) continue;
+    TXLSFormulaValue& A = S.FStack[size_t(S.FResultPtr - AArgCount + 1 + i)];
+    // An array has no one value (a function of values not taken element
+    // by element).
+    if (A.Array >= 0) LNoValue = true;
+    if (A.RefType == xfrtArea && !S.MakeIntersect(A)) {
+      if (AArrays) LNoValue = true;
+      EvSetError(A, errValue);
+    }
+  }
+  // The window is open: the result takes the first argument's place.
+  if (LNoValue) return S.Push(errValue);
+  if (!R.TakesErrors[size_t(AFuncId)])
+    for (int32_t i = 0; i < AArgCount; ++i) {
+      const TXLSFormulaValue& A = S.FStack[size_t(S.FResultPtr - AArgCount + 1 + i)];
+      if (A.RefType == xfrtNone && A.Array < 0 && A.ValType == xfvtError) return S.Push(A.vErr);
+    }
+  const bool LOuter = S.FArrayContext;
+  S.FArrayContext = AArrays;
+  RunRoutine(AFuncId, AArgCount, AFixed);
+  S.FArrayContext = LOuter;
+}
+
+void TXLSFormulaEvaluator::CallOnValues(int32_t AFuncId, bool AFixed, const std::vector<TXLSFormulaValue>& AArgs,
+                                        TXLSFormulaValue& AResult)
+{
+  TValueStack& S = *FStack;
+  const int32_t LStackPtr = S.FStackPtr, LResultPtr = S.FResultPtr;
+  const bool LArrays = S.FArrayContext;
+  for (const TXLSFormulaValue& A : AArgs) S.Push(A);
+  S.FArrayContext = false;
+  CallFunction(AFuncId, int32_t(AArgs.size()), AFixed, false);
+  AResult = S.FStack[size_t(S.FStackPtr)];
+  S.FStackPtr = LStackPtr;
+  S.FResultPtr = LResultPtr;
+  S.FArrayContext = LArrays;
+  // The element is a plain value: a cell is read, an area has none.
+  if (AResult.RefType == xfrtArea && !S.MakeIntersect(AResult)) return EvSetError(AResult, errValue);
+  if (AResult.RefType == xfrtRef) {
+    AResult.RefType = xfrtNone;
+    if (AResult.Empty) AResult.ValType = xfvtUnknown;
+    AResult.Empty = false;
+  }
 }
 
 void TXLSFormulaEvaluator::DoFunction(const std::u16string& AName, int32_t AArgCount, bool AIsName)

@@ -54,10 +54,11 @@ struct TXLSFormulaValue {
   double vFloat = 0;
   bool vBool = false;
   TXc12CellError vErr = errUnknown;
-  // An array of values, made only by operators inside SUMPRODUCT's
-  // arguments: its node in the stack's array store (TValueStack::ArrayAt);
-  // -1 for every other value. It carries #VALUE! as its value, so whatever
-  // else receives it reads an error.
+  // An array of values, made only inside SUMPRODUCT's arguments by an
+  // operator or a function of values given an area or another array: its
+  // node in the stack's array store (TValueStack::ArrayAt); -1 for every
+  // other value. It carries #VALUE! as its value, so whatever else
+  // receives it reads an error.
   int32_t Array = -1;
 };
 
@@ -97,6 +98,7 @@ std::u16string AreaToRefStr(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t
 std::u16string ShortAreaToRefStr(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
 
 class TValueStack;
+class TXLSFormulaEvaluator;
 
 // ---- Text as a number ---------------------------------------------------------
 
@@ -334,6 +336,8 @@ class TValueStack : public TObject {
   // one-column area meets the rows it spans (ACol becomes its column), a
   // one-row area the columns it spans (ARow becomes its row); any other
   // area meets nothing. An area of one cell meets that cell everywhere.
+  // Inside SUMPRODUCT's arguments (GetArrayContext) an area is an array,
+  // never one of its cells: one of more cells meets nothing there.
   bool Intersect(const TXLSFormulaValue& AValue, int32_t& ACol, int32_t& ARow) const;
   // An area becomes the one-cell reference at its intersection with the
   // evaluation cell, its value read; False (unchanged) otherwise.
@@ -405,10 +409,11 @@ class TValueStack : public TObject {
     return errUnknown;
   }
 
-  // Arrays: the values an operator gives over an area (or another array)
-  // inside SUMPRODUCT's arguments, kept as the operator and its operands
-  // and read one position at a time, so an array costs no more memory
-  // than its formula. A position is counted as TXLSPositionWalk counts it.
+  // Arrays: the values an operator or a function of values gives over an
+  // area (or another array) inside SUMPRODUCT's arguments, kept as the
+  // operator or function and its operands and read one position at a
+  // time, so an array costs no more memory than its formula. A position is
+  // counted as TXLSPositionWalk counts it.
   //
   // The columns and rows of AValue as an array argument: an array's
   // shape, an area's, 1 by 1 for anything else.
@@ -420,6 +425,15 @@ class TValueStack : public TObject {
   // position; other shapes give #N/A, as the places one of them lacks.
   void MakeArray(uint8_t AId, const TXLSFormulaValue& ALeft, const TXLSFormulaValue& ARight,
                  TXLSFormulaValue& AResult);
+  // The call of the built-in function AFuncId (AFixed: the fixed-argument
+  // call) on the AArgCount topmost entries as an array, taken element by
+  // element: at each position the function is called on each argument's
+  // value there (an area's cell as a one-cell reference, a single value
+  // or one cell as it is). The array replaces the arguments, as a
+  // function's result does. Shapes pair as MakeArray pairs them. False,
+  // the stack untouched, when none of the arguments AArgs names (a bit
+  // each, from the first) is an array or an area of more than one cell.
+  bool MakeCallArray(int32_t AFuncId, bool AFixed, int32_t AArgCount, uint32_t AArgs);
   // AValue's value at APosition: an array's element, an area's cell (its
   // only cell for one cell), a plain value or one cell as it is.
   void ArrayAt(const TXLSFormulaValue& AValue, int64_t APosition, TXLSFormulaValue& AResult);
@@ -436,6 +450,9 @@ class TValueStack : public TObject {
   int32_t GetSheetIndex() const { return FSheetIndex; }
   int32_t GetCol() const { return FCol; }
   int32_t GetRow() const { return FRow; }
+  // Set while a function or an operator inside SUMPRODUCT's arguments
+  // runs (see Intersect).
+  bool GetArrayContext() const { return FArrayContext; }
   TValStackIterator* GetIterator() const { return FIterator.get(); }
   const TFormatSettings& GetFormatSettings() const;
 
@@ -456,16 +473,27 @@ class TValueStack : public TObject {
   std::vector<std::unique_ptr<TObject>> FGarbage;
   std::vector<TXLSFormulaValue> FStack;
   std::unique_ptr<TValStackIterator> FIterator;
-  // One array: the operator, its operands, its shape, and the first array
-  // it reads (the arrays it reads are the ones from First up to itself).
+  TXLSFormulaEvaluator* FEvaluator = nullptr;  // the evaluator the stack belongs to, if any
+  bool FArrayContext = false;
+  // One array: the operator (Func < 0) or the function and its operands,
+  // its shape, and the first array it reads (the arrays it reads are the
+  // ones from First up to itself).
   struct TArrayNode {
     uint8_t Op = 0;
-    TXLSFormulaValue Left;
-    TXLSFormulaValue Right;
+    int32_t Func = -1;
+    bool Fixed = false;
+    std::vector<TXLSFormulaValue> Args;
     int64_t Cols = 1;
     int64_t Rows = 1;
     int32_t First = 0;
   };
+  // The shape of an array of AArgs; False when two of them, neither a
+  // single value, differ in shape.
+  bool ArrayArgsShape(const std::vector<TXLSFormulaValue>& AArgs, int64_t& ACols, int64_t& ARows) const;
+  // A new array node of AOp or AFunc over AArgs (ACols by ARows) into
+  // AResult.
+  void AddArrayNode(uint8_t AOp, int32_t AFunc, bool AFixed, std::vector<TXLSFormulaValue> AArgs, int64_t ACols,
+                    int64_t ARows, TXLSFormulaValue& AResult);
   std::vector<TArrayNode> FArrays;
   std::vector<TXLSFormulaValue> FArrayValues;  // ArrayAt's working values
 };
@@ -504,8 +532,10 @@ bool FVToVarValue(const TXLSFormulaValue& AValue, TXLSVarValue& AVar);
 void StrToVarValue(const std::u16string& S, TXLSVarValue& AVar,
                    const TFormatSettings& AFS = TFormatSettings::Default());
 // Splits a criterion into its operator (<=, <>, <, =, >=, >) and value. A
-// text shorter than two characters is a value alone, AOperator untouched.
-// False (nothing changed) when a longer text starts with no operator.
+// text shorter than two characters is a value alone, AOperator untouched,
+// but for "=" alone: equal to the blank, a value marked Empty without a
+// kind, which only an empty cell meets. False (nothing changed) when a
+// longer text starts with no operator.
 bool ConditionStrToVarValue(const std::u16string& S, TXLSDbCondOperator& AOperator, TXLSVarValue& AVar,
                             const TFormatSettings& AFS = TFormatSettings::Default());
 // Compares a value (AValue1) with a criterion value (AValue2). Different
@@ -612,9 +642,10 @@ class TXLSFormulaEvaluator : public TObject {
   // Runs APtgsSize bytes of token code at APtgs for the evaluation cell
   // (ASheetIndex, ACol, ARow); this system passes 0, 0, 0. The result is the
   // top entry (a value without kind becomes the number 0; references are
-  // returned as they are). Intersection, union and range operators, array
-  // constants, sheet-range references and a stray list separator give
-  // #VALUE! and end the evaluation.
+  // returned as they are, a range of one cell as that cell's reference).
+  // Intersection, union and range operators, array constants, sheet-range
+  // references and a stray list separator give #VALUE! and end the
+  // evaluation.
   TXLSFormulaValue Evaluate(int32_t ASheetIndex, int32_t ACol, int32_t ARow, const uint8_t* APtgs,
                             int32_t APtgsSize);
   // Evaluate, then the result as text (an error as its text).
@@ -633,6 +664,11 @@ class TXLSFormulaEvaluator : public TObject {
   void DoFunction(const std::u16string& AName, int32_t AArgCount, bool AIsName);
   // INDIRECT(text, [a1]) with AArgCount arguments in the open window.
   void DoIndirect(int32_t AArgCount);
+  // The call of the built-in function AFuncId on the values AArgs, one
+  // position of an array (TValueStack::MakeCallArray); the stack is left
+  // as it was. The result is a plain value (a reference is read).
+  void CallOnValues(int32_t AFuncId, bool AFixed, const std::vector<TXLSFormulaValue>& AArgs,
+                    TXLSFormulaValue& AResult);
 
   TXc12Manager* GetManager() const { return FManager; }
   TValueStack* GetStack() const { return FStack.get(); }
@@ -655,6 +691,17 @@ class TXLSFormulaEvaluator : public TObject {
   // An operator inside SUMPRODUCT's arguments: over an area or an array
   // it makes an array (TValueStack::MakeArray).
   void DoArrayOperator(uint8_t AId);
+  // A call of a built-in function, fixed (AArgCount -1) or variable;
+  // AArrays: inside SUMPRODUCT's arguments.
+  void DoBuiltIn(int32_t AFuncId, int32_t AArgCount, bool AArrays);
+  // A call after its arguments were counted: AArrays inside SUMPRODUCT's
+  // arguments. A function of values given an area or an array there is
+  // taken element by element (TValueStack::MakeCallArray); otherwise its
+  // arguments that are one value each are read as one value (an area by
+  // its cell, #VALUE! without one), an error value given directly is the
+  // result (but for the functions that take errors as values), and its
+  // routine runs.
+  void CallFunction(int32_t AFuncId, int32_t AArgCount, bool AFixed, bool AArrays);
   void RunRoutine(int32_t AFuncId, int32_t AArgCount, bool AFixed);
   void DropArguments(int32_t AArgCount);
 

@@ -15,11 +15,16 @@ namespace {
 // The criterion of SUMIF as a value and an operator: an area is reduced by
 // implicit intersection, else to its top-left cell; a text may start with
 // an operator (equality when it does not). A blank, given as an argument
-// or as an empty cell, is the number 0.
-bool CsCriterion(TValueStack& S, TXLSFormulaValue ACrit, TXLSVarValue& AVar, TXLSDbCondOperator& AOp)
+// or as an empty cell, is the number 0. Answers the error that is the
+// result instead: the criterion's own error value (typed or in its cell;
+// the text "#N/A" is a criterion that meets errors), or #VALUE!.
+TXc12CellError CsCriterion(TValueStack& S, TXLSFormulaValue ACrit, TXLSVarValue& AVar, TXLSDbCondOperator& AOp)
 {
   AOp = xdcoEQ;
   if (ACrit.RefType == xfrtArea && !S.MakeIntersect(ACrit)) {
+    // Inside SUMPRODUCT's arguments a range of criteria is an array of
+    // them, which one sum cannot answer.
+    if (S.GetArrayContext()) return errValue;
     TXLSCellMMU* LCells = ACrit.Cells ? ACrit.Cells : S.GetCells();
     const int32_t c = ACrit.Col1, r = ACrit.Row1;
     TValueStack::GetCellValue(LCells, c, r, ACrit);
@@ -29,25 +34,28 @@ bool CsCriterion(TValueStack& S, TXLSFormulaValue ACrit, TXLSVarValue& AVar, TXL
   ACrit.RefType = xfrtNone;
   ACrit.Empty = false;
   XLSMissingAsZero(ACrit);
+  if (ACrit.ValType == xfvtError) return ACrit.vErr;
   if (ACrit.ValType == xfvtString) {
     if (!ConditionStrToVarValue(ACrit.vStr, AOp, AVar, S.GetFormatSettings()))
       StrToVarValue(ACrit.vStr, AVar, S.GetFormatSettings());
-    return true;
+    return errUnknown;
   }
-  return FVToVarValue(ACrit, AVar);
+  return FVToVarValue(ACrit, AVar) ? errUnknown : errValue;
 }
 
-// Whether the cell value V meets the criterion: "<>" alone meets every
-// cell that is not empty (an empty text included), "=" alone and the
-// empty text the empty ones (and empty texts); "<>" with a value meets
-// every cell that does not equal it, of whatever kind (a text that reads
-// as the criterion's number equals it); other operators meet cells of the
+// Whether the cell value V meets the criterion: "=" alone (the blank)
+// meets the empty cells only, "<>" alone every other cell (an empty text
+// included), so that the two split every range; the empty text meets the
+// empty cells and the empty texts; "<>" with a value meets every cell that
+// does not equal it, of whatever kind (a text that reads as the
+// criterion's number equals it); other operators meet cells of the
 // criterion's kind.
 bool CsMeets(const TXLSFormulaValue& V, const TXLSVarValue& ACrit, TXLSDbCondOperator AOp,
              const TFormatSettings& AFS)
 {
   const bool LCritEmpty = ACrit.ValType == xfvtString && ACrit.vStr.empty();
   const bool LBlank = V.Empty || V.ValType == xfvtUnknown;
+  if (ACrit.Empty) return AOp == xdcoEQ ? LBlank : AOp == xdcoNE && !LBlank;
   if (LBlank) return LCritEmpty ? AOp == xdcoEQ : AOp == xdcoNE;
   if (LCritEmpty && AOp == xdcoNE) return true;
   TXLSVarValue LVar;
@@ -66,14 +74,16 @@ void CsSumIf(TXLSFormulaEvaluator& E, int32_t AArgCount)
   if (AArgCount > 2) LSumRange = S.PopRes();
   const TXLSFormulaValue LCritArg = S.PopRes();
   const TXLSFormulaValue LRange = S.PopRes();
+  // (An error given directly is the result before the routine runs.)
+  if (AArgCount > 2 && (LRange.RefType == xfrtNone || LSumRange.RefType == xfrtNone)) return S.Push(errValue);
   TXLSVarValue LCrit;
   TXLSDbCondOperator LOp;
-  if (!CsCriterion(S, LCritArg, LCrit, LOp)) return S.Push(errValue);
+  const TXc12CellError LCritError = CsCriterion(S, LCritArg, LCrit, LOp);
+  if (LCritError != errUnknown) return S.Push(LCritError);
   TValStackIterator& LIt = *S.GetIterator();
   LIt.Clear();
   LIt.SetIgnoreError(false);
   if (AArgCount > 2) {
-    if (LRange.RefType == xfrtNone || LSumRange.RefType == xfrtNone) return S.Push(errValue);
     // The sum range takes the range's shape from its own top-left cell:
     // each matching cell adds the sum cell at the same offset.
     double LSum = 0;
@@ -108,8 +118,9 @@ void CsSumIf(TXLSFormulaEvaluator& E, int32_t AArgCount)
 
 // SUMPRODUCT: the sum of the products of the values at each position of
 // arguments of one shape (a value given directly is one position). Its
-// arguments are arrays: an operator over an area inside them gives a value
-// per position (TValueStack::MakeArray). Only numbers multiply: a text, a
+// arguments are arrays: an operator or a function of values over an area
+// inside them gives a value per position (TValueStack::MakeArray,
+// MakeCallArray). Only numbers multiply: a text, a
 // logical value or a blank in an area or an array makes the product 0 (a
 // logical value counts as 1 or 0 only through arithmetic, "--(r>0)"). An
 // error counts wherever it stands: the first position's in order wins.

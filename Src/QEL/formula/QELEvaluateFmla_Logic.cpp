@@ -89,7 +89,8 @@ void LgcIsError(TXLSFormulaEvaluator& E, int32_t)
   S.Push(S.GetAsError(V) != errUnknown);
 }
 
-// The value's own kind as it lies on the stack (an area has none).
+// The value's own kind (an area is read at its cell before the routine
+// runs, see the dispatch's functions of values).
 template <TXLSFormulaValueType AType>
 void LgcIsKind(TXLSFormulaEvaluator& E, int32_t)
 {
@@ -117,23 +118,24 @@ void LgcIsRef(TXLSFormulaEvaluator& E, int32_t)
 void LgcIsBlank(TXLSFormulaEvaluator& E, int32_t)
 {
   TValueStack& S = *E.GetStack();
-  TXLSFormulaValue V = S.PopRes();
+  const TXLSFormulaValue V = S.PopRes();
   if (V.RefType == xfrtNone) return S.Push(false);
-  if (V.RefType == xfrtArea && !S.MakeIntersect(V)) return S.Push(false);
   S.Push(TValueStack::GetCellBlank(V.Cells ? V.Cells : S.GetCells(), V.Col1, V.Row1));
 }
 
-// The number of a number; a logical cell is 1 or 0, as wherever a cell is
-// read as a number; 0 for anything else (a logical value given directly
-// too: N(TRUE) = 0, as stored fields expect). An area stands for its cell
-// at the evaluation cell, #VALUE! without one.
+// The number of a number; a logical value is 1 or 0, as wherever a
+// logical value is read as a number, typed, computed or in a cell alike;
+// an error is the result; 0 for anything else (a text, an empty cell).
 void LgcN(TXLSFormulaEvaluator& E, int32_t)
 {
   TValueStack& S = *E.GetStack();
-  TXLSFormulaValue V = S.PopRes();
-  if (V.RefType == xfrtArea && !S.MakeIntersect(V)) return S.Push(errValue);
-  if (V.ValType == xfvtBoolean && V.RefType == xfrtRef) return S.Push(V.vBool ? 1.0 : 0.0);
-  S.Push(V.ValType == xfvtFloat ? V.vFloat : 0.0);
+  const TXLSFormulaValue V = S.PopRes();
+  switch (V.ValType) {
+    case xfvtFloat: return S.Push(V.vFloat);
+    case xfvtBoolean: return S.Push(V.vBool ? 1.0 : 0.0);
+    case xfvtError: return S.Push(V.vErr);
+    default: return S.Push(0.0);
+  }
 }
 
 void LgcErrorType(TXLSFormulaEvaluator& E, int32_t)
@@ -153,7 +155,6 @@ void LgcType(TXLSFormulaEvaluator& E, int32_t)
   TValueStack& S = *E.GetStack();
   TXLSFormulaValue V = S.PopRes();
   XLSMissingAsZero(V);
-  if (V.RefType == xfrtArea && !S.MakeIntersect(V)) return S.Push(16.0);
   switch (V.ValType) {
     case xfvtFloat: return S.Push(1.0);
     case xfvtString: return S.Push(2.0);

@@ -150,31 +150,32 @@ void TxtClean(TXLSFormulaEvaluator& E, int32_t)
   S.Push(r);
 }
 
-// Every value of every argument, first to last, joined; values that do
-// not convert to text (errors) are passed over, as stored fields expect.
+// Every value of every argument, first to last, joined; the first error
+// value met is the result, as it is of "&".
 void TxtConcatenate(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
   std::u16string r;
-  bool LTooLong = false;
+  TXc12CellError LError = errUnknown;
   TValStackIterator& LIt = *S.GetIterator();
-  for (int32_t k = AArgCount - 1; k >= 0 && !LTooLong; --k) {
+  for (int32_t k = AArgCount - 1; k >= 0 && LError == errUnknown; --k) {
     const TXLSFormulaValue LArg = S.PeekRes(k);
     LIt.Clear();
     LIt.SetIgnoreError(false);
     LIt.BeginIterate(LArg, false);
     while (LIt.Next()) {
       std::u16string t;
-      if (S.GetAsString(LIt.GetResult(), t) != errUnknown) continue;
+      LError = S.GetAsString(LIt.GetResult(), t);
+      if (LError != errUnknown) break;
       if (r.size() + t.size() > XLSMaxTextResult) {
-        LTooLong = true;
+        LError = errValue;
         break;
       }
       r += t;
     }
   }
   for (int32_t k = 0; k < AArgCount; ++k) S.PopRes();
-  if (LTooLong) return S.Push(errValue);
+  if (LError != errUnknown) return S.Push(LError);
   S.Push(r);
 }
 
@@ -375,10 +376,12 @@ void TxtDollarFixed(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AFixed)
 void TxtDollar(TXLSFormulaEvaluator& E, int32_t AArgCount) { TxtDollarFixed(E, AArgCount, false); }
 void TxtFixed(TXLSFormulaEvaluator& E, int32_t AArgCount) { TxtDollarFixed(E, AArgCount, true); }
 
+// T: a text as it is, an error as the result, "" for anything else.
 void TxtT(TXLSFormulaEvaluator& E, int32_t)
 {
   TValueStack& S = *E.GetStack();
   const TXLSFormulaValue V = S.PopRes();
+  if (V.ValType == xfvtError) return S.Push(V.vErr);
   S.Push(V.ValType == xfvtString ? V.vStr : std::u16string());
 }
 

@@ -62,16 +62,21 @@ std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
     return AText + (AText == u"1" ? u" byte after the end of the RTF document was ignored"
                                   : u" bytes after the end of the RTF document were ignored");
   if (AErrorNo == 3602) return u"Control words whose number does not fit 32 bits were ignored: " + AText;
+  if (AErrorNo == 3603)
+    return AText + (AText == u"1" ? u" \\' escape or hex picture byte that is no hex digit was skipped"
+                                  : u" \\' escapes or hex picture bytes that are no hex digits were skipped");
   // The rest of the report range, and the DOCX reader's two, carry texts
   // already formatted by the two-argument form; the DOC reader's nesting
   // warning says in its text which limit read what in a simpler form; the
   // PDF writer's (3630), a text of its own; so do the document
   // component's on what a loaded file turned out to be (3640, 3641), and
   // the text import's on bad UTF-8 sequences it replaced (3642), and the
-  // HTML reader's on a script or noscript never closed (3670), and the
-  // report's on a total of a text field (3680).
+  // readers' on tables read flat (3650), and the HTML reader's on a script
+  // or noscript never closed (3670), and the report's on a total of a text
+  // field (3680).
   if ((AErrorNo >= 3500 && AErrorNo <= 3530) || (AErrorNo >= 3610 && AErrorNo <= 3612) || AErrorNo == 3620 ||
-      AErrorNo == 3630 || (AErrorNo >= 3640 && AErrorNo <= 3642) || AErrorNo == 3670 || AErrorNo == 3680)
+      AErrorNo == 3630 || (AErrorNo >= 3640 && AErrorNo <= 3642) || AErrorNo == 3650 || AErrorNo == 3670 ||
+      AErrorNo == 3680)
     return AText;
   return u"Warning " + IntToStr(AErrorNo);
 }
@@ -187,3 +192,16 @@ void TQELErrorManager::GetTexts(TStringList& AList, int32_t AFrom, int32_t ATo) 
 void TQELErrorManager::GetMessages(TStringList& AList) const { GetTexts(AList, 1000, 1999); }
 void TQELErrorManager::GetWarnings(TStringList& AList) const { GetTexts(AList, 3000, 3999); }
 void TQELErrorManager::GetErrors(TStringList& AList) const { GetTexts(AList, 4000, 4999); }
+
+void QELSayTablesFlattened(TQELErrorManager* AErrors, TQELLimit ALimit, bool& ASaid)
+{
+  if (ASaid) return;
+  ASaid = true;
+  QELLimitHit(ALimit);
+  const TQELLimitInfo& info = QELLimitInfo(ALimit);
+  if (AErrors)
+    AErrors->Warning(u"Tables nested deeper than " + IntToStr(QELLimit(ALimit)) +
+                         u" levels were read as paragraphs of the table cell around them (limit " +
+                         std::u16string(info.Key) + u")",
+                     QELWarnTablesFlattened);
+}

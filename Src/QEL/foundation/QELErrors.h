@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Sets.h"
 #include "Platform/StringList.h"
 #include "Platform/Types.h"
@@ -139,3 +140,10 @@ class TXLSErrorManager : public TQELErrorManager {
  public:
   using TQELErrorManager::TQELErrorManager;
 };
+
+// Tables nested deeper than a reader keeps (the limit ALimit) are read as
+// paragraphs of the table cell around them, the document whole. The first
+// time in a load (ASaid is the reader's flag for the load) the limit's hit
+// is counted and the warning QELWarnTablesFlattened names the limit.
+inline constexpr int32_t QELWarnTablesFlattened = 3650;
+void QELSayTablesFlattened(TQELErrorManager* AErrors, TQELLimit ALimit, bool& ASaid);

@@ -172,8 +172,8 @@ std::vector<TLoadErrCase> LoadErrCases()
        {"Error while reading RTF document (7)", "backslash"}, ""},
       {"RTF nested too deep", "deep.rtf", LoadErrDeepRtf, LoadErrIs<EQELRtfError>,
        {"Error while reading RTF document (8)", "nested deeper than", "RtfGroupDepth"}, ""},
-      {"RTF with a bad hex escape", "hex.rtf", LoadErrBytes("{\\rtf1 a\\'zz}"), LoadErrIs<EQELRtfError>,
-       {"Error while reading RTF document (4)", "hex digit"}, ""},
+      {"RTF with a bad hex escape", "hex.rtf", LoadErrBytes("{\\rtf1 a\\'zz}"), nullptr, {"escape", "no hex digit"},
+       "azz"},
       {"RTF cut in half", "half.rtf", LoadErrHalfOf("letter.rtf"), nullptr, {"open groups"}, ""},
       // Word files older than Word 97 say which version they are.
       {"Word 95", "word95.doc", LoadErrFile("word95.doc"), LoadErrIs<EQELDocError>,

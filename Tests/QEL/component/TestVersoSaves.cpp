@@ -81,7 +81,7 @@ TEST(VersoSaves, AFailedLoadNeverLetsASaveReachTheFileBefore)
   const std::string letter = (SavesWriteLetter(mine, 43, "Paragraph"), qeltest::ReadFile(mine));
   const TFailCase cases[] = {
       {"cut.docx", letter.substr(0, letter.size() / 2), false},
-      {"bad.rtf", "{\\rtf1 a\\'zz}", false},
+      {"bad.rtf", "{\\rtf1 a\\", false},
       {"notes.doc", "Dear reader, this is not Word.", false},
       {"nocontent.odt", qeltest::ReadFile(qeltest::DataPath("component/loaderrors/nocontent.odt")), false},
       {"letter.pdf", "%PDF-1.4\n", true},

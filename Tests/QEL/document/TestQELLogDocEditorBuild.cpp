@@ -196,7 +196,7 @@ TEST_F(DocBuildTest, RichTextThatCannotBeReadAppendsNothing)
 {
   Doc.AppendPara(u"kept");
   TMemoryStream stream;
-  stream.Write("{\\rtf1 \\'zz x}", 14);  // a hex escape without hex digits
+  stream.Write("{\\rtf1 x\\", 9);  // ends right after a backslash
   stream.SetPosition(0);
   Doc.SetRepaint(false);
   EXPECT_THROW(Doc.AppendRichText(stream), EQELRtfError);

@@ -291,14 +291,23 @@ TEST_F(DocxReaderFixture, TablesCellsSpansAndMerges)
   EXPECT_EQ(Para(1)->GetText(), u"after");
 }
 
-TEST_F(DocxReaderFixture, TablesNestedTooDeepAreRefused)
+// Tables nested deeper than the limit are read as paragraphs of the cell
+// around them: the document loads whole, three levels deep.
+TEST_F(DocxReaderFixture, TablesNestedTooDeepAreReadFlat)
 {
   qeltest::TLimitGuard guard(TQELLimit::DocxTableDepth, 3);
   std::string body = ReaderP(ReaderR("x"));
   for (int i = 0; i < 5; ++i) body = "<w:tbl><w:tr><w:tc>" + body + "</w:tc></w:tr></w:tbl><w:p/>";
   const std::string pkg = MakeDocx(body);
-  EXPECT_THROW(Load(pkg), EQELLimitError);
+  EXPECT_NO_THROW(Load(pkg));
   EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocxTableDepth));
+  TQELLogParas* paras = Doc->GetLogParas();
+  for (int level = 1; level <= 3; ++level) {
+    ASSERT_GT(paras->Count(), 0);
+    ASSERT_EQ(paras->GetItems(0)->Type_(), alptTable) << level;
+    paras = static_cast<TQELTable*>(paras->GetItems(0))->GetRows(0)->GetCells(0)->GetParas();
+  }
+  EXPECT_EQ(paras->GetFileText(), u"x\r\n\r\n\r\n");
 }
 
 TEST_F(DocxReaderFixture, PageBreakOpeningAParagraphStaysAtItsStart)

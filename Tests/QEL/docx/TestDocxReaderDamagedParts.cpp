@@ -20,7 +20,10 @@
 #include "Platform/Strings.h"
 #include "Platform/Zip.h"
 #include "QEL/docx/QELDocxManager.h"
+#include "QEL/docx/QELEncryption.h"
+#include "QEL/docx/QELReadDOCX.h"
 #include "QEL/docx/QELReadWriteOPC5.h"
+#include "QEL/docx/QELZip5.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
@@ -28,6 +31,7 @@
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELStyles.h"
+#include "QEL/formats/QELReadODT.h"
 #include "QEL/xml/xpgQELPSimpleDOM.h"
 #include "TestSupport.h"
 
@@ -197,6 +201,127 @@ TEST(DocxReaderDamagedParts, ASecondaryPartCostsOnlyItself)
 
 // Damage in the main document part still refuses the file, and so does a
 // main part of no bytes, naming it.
+namespace {
+
+// APackage with the name of entry APart broken where AWhere says (1 the
+// directory record, 2 the local header, 3 both): the record claims UTF-8
+// (flag bit 11) and the name's last "." becomes the byte 0xB2.
+std::string BrokenNameCopy(std::string APackage, const std::string& APart, int AWhere)
+{
+  const size_t dot = APart.rfind('.');
+  for (size_t at = APackage.find(APart); at != std::string::npos; at = APackage.find(APart, at + 1)) {
+    const auto u16at = [&](size_t p) { return uint16_t(uint8_t(APackage[p]) | (uint8_t(APackage[p + 1]) << 8)); };
+    size_t flags = std::string::npos;
+    if ((AWhere & 1) && at >= 46 && APackage.compare(at - 46, 4, "PK\x01\x02") == 0 && u16at(at - 46 + 28) == APart.size())
+      flags = at - 46 + 8;
+    if ((AWhere & 2) && at >= 30 && APackage.compare(at - 30, 4, "PK\x03\x04") == 0 && u16at(at - 30 + 26) == APart.size())
+      flags = at - 30 + 6;
+    if (flags == std::string::npos) continue;
+    APackage[flags + 1] = char(APackage[flags + 1] | 0x08);
+    APackage[at + dot] = '\xB2';
+  }
+  return APackage;
+}
+
+}  // namespace
+
+// A name its ZIP record misnames as UTF-8 costs that entry, not the
+// package: every back end and reader opens the archive, the entry is found
+// by no name, and a document that does not need it loads whole (DOCX,
+// encrypted DOCX, ODT); one whose main part it is says the part is missing.
+TEST(DocxReaderDamagedParts, ABrokenEntryNameCostsOnlyThatEntry)
+{
+  const std::string docx = qeltest::ReadFile(qeltest::DataPath("corpus-extra/docx/docx4j-odd_even_different_first_page.docx"));
+  const std::string odt = qeltest::ReadFile(qeltest::DataPath("odt/tika-testODTStyles3.odt"));
+  auto loadOdt = [](const std::string& APackage) {
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    TReadOnlyMemoryStream s(APackage.data(), int64_t(APackage.size()));
+    TQELReadODT(&doc).LoadFromStream(s);
+    return doc.GetFileText();
+  };
+  auto loadEncrypted = [](const std::string& APackage) {
+    TReadOnlyMemoryStream in(APackage.data(), int64_t(APackage.size()));
+    TMemoryStream file;
+    TXLSEncryption e;
+    e.SetInStream(&in);
+    e.SetPassword(u"pass");
+    EXPECT_TRUE(e.SaveToStream(file));
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    file.SetPosition(0);
+    TQELReadDOCX reader(&doc);
+    reader.SetPassword(u"pass");
+    reader.LoadFromStream(file);
+    return doc.GetFileText();
+  };
+  const std::u16string docxText = LoadDamaged(docx).Body, odtText = loadOdt(odt);
+  ASSERT_FALSE(docxText.empty());
+  ASSERT_FALSE(odtText.empty());
+  struct TCase {
+    const char* Name;
+    char Kind;  // 'd' DOCX, 'e' encrypted DOCX, 'o' ODT
+    const std::string* Package;
+    const char* Part;
+    int Where;
+    const char* Error;  // empty: loads whole
+  };
+  const TCase cases[] = {
+      {"an unused part's name in both records", 'd', &docx, "docProps/app.xml", 3, ""},
+      {"in the directory only", 'd', &docx, "docProps/app.xml", 1, ""},
+      {"in the local header only", 'd', &docx, "docProps/app.xml", 2, ""},
+      {"a thumbnail's", 'd', &docx, "docProps/thumbnail.emf", 3, ""},
+      {"an unused part of an encrypted package", 'e', &docx, "docProps/app.xml", 3, ""},
+      {"an unused part of an ODT", 'o', &odt, "meta.xml", 3, ""},
+      {"the main part", 'd', &docx, "word/document.xml", 3, "word/document.xml"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string broken = BrokenNameCopy(*c.Package, c.Part, c.Where);
+    ASSERT_NE(broken, *c.Package);
+    std::u16string text;
+    std::string error;
+    if (c.Kind == 'd') {
+      const TDamagedLoad got = LoadDamaged(broken);
+      text = got.Body;
+      error = got.Error;
+    } else {
+      try {
+        text = c.Kind == 'o' ? loadOdt(broken) : loadEncrypted(broken);
+      } catch (const QELException& e) {
+        error = e.what();
+      }
+    }
+    if (!*c.Error) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(U8(text), U8(c.Kind == 'o' ? odtText : docxText));
+    } else {
+      EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+      EXPECT_EQ(error.find("inconsistent"), std::string::npos) << error;
+    }
+    // Both ZIP back ends open the archive; where the directory misnames
+    // it, the entry is listed under its own bytes (bad ones as U+FFFD) and
+    // found by no name.
+    const std::u16string name = U16(c.Part);
+    std::u16string shown = name;
+    shown[name.rfind(u'.')] = u'\uFFFD';
+    TReadOnlyMemoryStream s1(broken.data(), int64_t(broken.size()));
+    TZipFile zip;
+    ASSERT_NO_THROW(zip.Open(s1, zmRead));
+    TReadOnlyMemoryStream s2(broken.data(), int64_t(broken.size()));
+    TXLSZipArchive own;
+    ASSERT_NO_THROW(own.OpenRead(s2));
+    if (c.Where == 2) continue;
+    bool listed = false;
+    for (int32_t i = 0; i < zip.FileCount(); ++i) listed = listed || zip.FileName(i) == shown;
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(zip.IndexOf(name), -1);
+    EXPECT_EQ(zip.IndexOf(shown), -1);
+    EXPECT_EQ(own.Find(name), -1);
+    EXPECT_EQ(own.Find(shown), -1);
+  }
+}
+
 TEST(DocxReaderDamagedParts, TheMainDocumentPartStaysEssential)
 {
   const std::string bytes =

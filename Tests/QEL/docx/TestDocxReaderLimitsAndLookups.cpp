@@ -326,3 +326,47 @@ TEST_F(DocxLookups, SplitPiecesTakeTheFormattingOfTheTextBefore)
     EXPECT_GT(seen, 0);
   }
 }
+
+// A load's memory has a budget: a document whose model needs more heap than
+// DocxLoadBytes is refused with the limit's error (the editor's update
+// bracket closed), whatever shape of markup makes it; one within it loads.
+TEST_F(DocxLookups, ALoadStaysWithinItsMemoryBudget)
+{
+  constexpr int64_t kBudget = 4 * 1024 * 1024;
+  std::string many, tiny;
+  for (int i = 0; i < 8000; ++i) many += docxtest::ParaXml(docxtest::TextRun("paragraph " + std::to_string(i)));
+  for (int i = 0; i < 60000; ++i) tiny += "<w:p/>";
+  const std::string few = docxtest::ParaXml(docxtest::TextRun("a")) + docxtest::ParaXml(docxtest::TextRun("b"));
+  const struct {
+    const char* Name;
+    const std::string& Body;
+    int64_t Budget;  // 0: the default
+    bool Loads;
+  } cases[] = {
+      {"many paragraphs beyond the budget", many, kBudget, false},
+      {"many empty paragraphs beyond the budget", tiny, kBudget, false},
+      {"many paragraphs within the default", many, 0, true},
+      {"a few paragraphs within the budget", few, kBudget, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    qeltest::TLimitGuard guard;
+    if (c.Budget) QELLimitSettings().Set(TQELLimit::DocxLoadBytes, c.Budget);
+    std::string error;
+    try {
+      LoadBody(c.Body);
+    } catch (const EQELLimitError& e) {
+      error = e.what();
+    }
+    EXPECT_FALSE(Doc->GetLogParas()->GetUpdating());
+    if (c.Loads) {
+      EXPECT_EQ(error, "");
+      EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocxLoadBytes, 0));
+      continue;
+    }
+    EXPECT_EQ(error, "The DOCX document needs more than 4194304 bytes of memory (limit DocxLoadBytes) (part "
+                     "\"word/document.xml\")");
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocxLoadBytes, 1));
+  }
+}

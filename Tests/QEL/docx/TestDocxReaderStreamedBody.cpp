@@ -197,7 +197,7 @@ TEST_F(DocxReaderFixture, TheFinalSectionGovernsTheWholeBody)
 
 // A main document part that cannot be parsed raises what parsing it raises,
 // before anything reaches the document; so does one that breaks only after
-// a conversion error in its body would have come.
+// tables nested too deep, which the sound part reads flat.
 TEST_F(DocxReaderFixture, ABrokenMainPartRaisesItsParseErrorAndLeavesTheDocument)
 {
   std::string deep = ParaXml(TextRun("x"));
@@ -234,11 +234,11 @@ TEST_F(DocxReaderFixture, ABrokenMainPartRaisesItsParseErrorAndLeavesTheDocument
     EXPECT_EQ(doc.GetStyles()->Count(), styles);
     EXPECT_FALSE(doc.GetSEP()->FBiDi);
   }
-  // Sound, the same part raises the conversion's error, after the blocks
-  // before the table that nests too deep.
+  // Sound, the same part loads whole, its tables nested too deep read as
+  // paragraphs of the cell around them.
   TQELLogDocEditor doc(aldtMain, &Errors, nullptr);
-  EXPECT_NE(StreamLoadError(MakeDocx(good), doc).find("Tables nest deeper than"), std::string::npos);
-  EXPECT_GE(doc.GetLogParas()->Count(), 80);
+  EXPECT_EQ(StreamLoadError(MakeDocx(good), doc), "");
+  EXPECT_GE(doc.GetLogParas()->Count(), 81);
 }
 
 // Content written straight into the document element (no body element) is

@@ -182,19 +182,83 @@ TEST_F(ReadRtf, ScannerErrorsCarryTheirCode)
   } cases[] = {
       {"closing brace before the document", "}{\\rtf1 a}", 1},
       {"closing brace after text before the document", "abc}{\\rtf1 a}", 1},
-      {"no hex digit", "{\\rtf1 \\'zz}", 4},
       {"end after backslash", "{\\rtf1 a\\", 7},
       {"end after minus", "{\\rtf1 a\\li-", 7},
       {"negative bin", "{\\rtf1 \\bin-5 ab}", 10},
       {"bin past the end", "{\\rtf1 \\bin99999 ab}", 3},
       {"huge bin past the end", "{\\rtf1 \\bin2147483647 ab}", 3},
-      {"table nesting", "{\\rtf1\\itap2000000000 x\\par}", 9},
-      {"table nesting by \\itap65", "{\\rtf1\\intbl\\itap65 x\\nestcell}", 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(LoadError(c.Rtf), c.Code);
     EXPECT_FALSE(Body()->GetUpdating()) << "the editor stays in its update bracket";
+  }
+}
+
+// A \' escape takes the next two bytes as hex digits. One that has no two
+// digits is skipped, the byte that broke it read as what it is (a brace or
+// a backslash keeps its meaning), and the collector says how many were
+// skipped, once per load; a picture's hex data passes over bytes that are
+// no hex digits (blanks without a word). Nothing else of the document is
+// lost.
+TEST_F(ReadRtf, BadHexEscapesAreSkippedWithAWarning)
+{
+  const std::string png = qeltest::ReadFile(qeltest::DataPath("images/sample.png"));
+  std::string spaced, junk;
+  for (unsigned char c : png) {
+    spaced += "0123456789abcdef"[c >> 4];
+    spaced += " \t";
+    spaced += "0123456789abcdef"[c & 15];
+    spaced += ' ';
+    junk += "0123456789ABCDEF"[c >> 4];
+    junk += "0123456789ABCDEF"[c & 15];
+    junk += 'x';
+  }
+  auto said = [](int n) {
+    return IntToStr(n) + (n == 1 ? u" \\' escape or hex picture byte that is no hex digit was skipped"
+                                 : u" \\' escapes or hex picture bytes that are no hex digits were skipped");
+  };
+  struct Case {
+    const char* Name;
+    std::string Rtf;
+    std::u16string Text;
+    int Skipped;          // 0: no warning
+    bool Picture = false; // the one picture holds the PNG's bytes
+  } cases[] = {
+      {"a bad escape between paragraphs",
+       "{\\rtf1 First paragraph.\\par ...a bad escape \\'zq here.\\par Third paragraph.\\par}",
+       u"First paragraph.\r\n...a bad escape zq here.\r\nThird paragraph.", 1},
+      {"one digit, then none", "{\\rtf1 a\\'4z b\\'0}", u"az b", 2},
+      {"broken by a group", "{\\rtf1 a\\'4{\\b x}y}", u"axy", 1},
+      {"broken by a control word", "{\\rtf1 a\\'\\par b}", u"a\r\nb", 1},
+      {"broken by the group's end", "{\\rtf1 a{\\'4}b\\'e9\\'zz}", u"ab\u00e9zz", 2},
+      {"as a \\u fallback", "{\\rtf1\\uc1\\u8364\\'zz x}", u"\u20acz x", 1},
+      {"in the font table", "{\\rtf1{\\fonttbl{\\f0 Caf\\'zz;}}\\f0 x}", u"x", 1},
+      {"good escapes", "{\\rtf1 caf\\'e9 \\'E9\\'41}", u"caf\u00e9 \u00e9A", 0},
+      {"picture data with blanks", "{\\rtf1 a{\\pict\\pngblip " + spaced + "}b}", u"a\uFFFCb", 0, true},
+      {"picture data with junk", "{\\rtf1 a{\\pict\\pngblip " + junk + "}b}", u"a\uFFFCb", int(png.size()), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Errors.Clear();
+    EXPECT_EQ(LoadError(c.Rtf), -1);
+    std::u16string text = Text();
+    if (c.Picture) {
+      // The picture's place in the text.
+      ASSERT_GE(Para(0)->Count(), 3);
+      text = Para(0)->GetItems(0)->GetText() + u"\uFFFC" + Para(0)->GetItems(Para(0)->Count() - 1)->GetText() + u"\r\n";
+      ASSERT_EQ(Doc.GetPictures()->Count(), 1);
+      TMemoryStream bytes;
+      Doc.GetPictures()->GetItems(0)->SaveToStream(bytes);
+      EXPECT_EQ(bytes.AsString(), png);
+    }
+    EXPECT_EQ(text, c.Text + u"\r\n");
+    TStringList warnings;
+    Errors.GetWarnings(warnings);
+    ASSERT_EQ(warnings.Count(), c.Skipped ? 1 : 0);
+    if (c.Skipped) {
+      EXPECT_EQ(warnings[0], said(c.Skipped));
+    }
   }
 }
 
@@ -391,12 +455,38 @@ TEST_F(ReadRtf, GroupsLeftOpenAtTheEndAreClosedWithAWarning)
   }
 }
 
+// Tables nested deeper than the limit are read as paragraphs of the
+// deepest table kept, the document whole, and said once; \itap numbers
+// far beyond it cost nothing more.
 TEST_F(ReadRtf, TableDepthIsLimited)
 {
   qeltest::TLimitGuard guard(TQELLimit::RtfTableDepth, 3);
   EXPECT_EQ(LoadError("{\\rtf1\\intbl\\itap3 x\\nestcell\\nestrow}"), -1);
-  EXPECT_EQ(LoadError("{\\rtf1\\intbl\\itap4 x\\nestcell\\nestrow}"), 9);
-  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::RtfTableDepth));
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::RtfTableDepth, 0));
+  for (const char* rtf : {"{\\rtf1\\intbl\\itap4 x\\nestcell y\\nestcell{\\*\\nesttableprops\\trowd\\cellx9\\nestrow}z\\par}",
+                          "{\\rtf1\\intbl\\itap2000000000 x\\nestcell y\\nestcell{\\*\\nesttableprops\\trowd\\cellx9\\nestrow}z\\par}"}) {
+    SCOPED_TRACE(rtf);
+    Errors.Clear();
+    QELLimitSettings().ResetHits();
+    EXPECT_EQ(LoadError(rtf), -1);
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::RtfTableDepth, 1));
+    // x and y are paragraphs of the one cell of the third level.
+    TQELLogParas* paras = Body();
+    for (int level = 1; level <= 3; ++level) {
+      ASSERT_GT(paras->Count(), 0);
+      ASSERT_EQ(paras->GetItems(0)->Type_(), alptTable) << level;
+      auto* table = static_cast<TQELTable*>(paras->GetItems(0));
+      ASSERT_EQ(table->Count(), 1);
+      ASSERT_EQ(table->GetRows(0)->Count(), 1);
+      paras = table->GetRows(0)->GetCells(0)->GetParas();
+    }
+    EXPECT_EQ(paras->GetFileText(), u"x\r\ny\r\nz\r\n");
+    TStringList warnings;
+    Errors.GetWarnings(warnings);
+    ASSERT_EQ(warnings.Count(), 1);
+    EXPECT_EQ(warnings[0], u"Tables nested deeper than 3 levels were read as paragraphs of the table cell around them "
+                           u"(limit RtfTableDepth)");
+  }
 }
 
 // A picture beyond the PictureBytes limit is left out, the text around it

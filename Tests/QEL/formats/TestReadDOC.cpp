@@ -549,7 +549,9 @@ TEST_F(ReadDocBuilt, TextNotCoveredByTheRunsIsAnError)
 {
   TDocBuilder b(u"Hello world\r");
   b.Chpx(0, 5, {});
-  EXPECT_EQ(LoadError(b.Build()), "Text error");
+  EXPECT_EQ(LoadError(b.Build()),
+            "Text error: the character formatting of the file covers its text only up to character 5 of 12; the file "
+            "is damaged");
   // Only the final paragraph mark left out is let pass.
   TDocBuilder c(u"Hello\r\r");
   c.Chpx(0, 6, {});
@@ -999,7 +1001,9 @@ TEST_F(ReadDocBuilt, TruncatedWordDocumentStreams)
     TDocBuilder t = b;
     t.CutDocStream(cut);
     const std::string m = LoadError(t.Build());
-    EXPECT_TRUE(m == "Invalid DOC file" || m == "Text error") << m;
+    EXPECT_TRUE(m == "Invalid DOC file" || m.rfind("Text error: the character formatting of the file covers ", 0) == 0)
+        << m;
+    EXPECT_NE(m, "Text error") << "the message says what is wrong";
   }
 }
 

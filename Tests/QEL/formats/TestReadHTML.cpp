@@ -674,7 +674,13 @@ TEST(ReadHTML, DeepNestingLoadsItsTextAndSaysWhatWasDropped)
     ASSERT_NO_THROW(d.Load(html));
     EXPECT_NE(d.Text().find(u"top"), std::u16string::npos);
     EXPECT_NE(d.Text().find(u"deep"), std::u16string::npos);
-    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::XmlDepth));
+    if (std::string(tag) == "table") {
+      // Tables deeper than TableDepth are read flat, which that limit says.
+      EXPECT_EQ(QELLimitSettings().Hits(TQELLimit::XmlDepth), 1u);
+      EXPECT_EQ(QELLimitSettings().Hits(TQELLimit::TableDepth), 1u);
+    } else {
+      EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::XmlDepth));
+    }
     TStringList said;
     d.Errors.GetMessages(said);
     ASSERT_EQ(said.Count(), 1);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -386,8 +387,11 @@ inline std::vector<std::string> FnLibreOfficeResults(const std::string& AName,
     return theirs;
   }
   std::istringstream lines(ReadFile(converted[0].Output));
-  std::string line;
+  std::string line, more;
   while (std::getline(lines, line)) {
+    // A text holding a line break (CHAR(10)) continues its quoted field on
+    // the next line.
+    while (std::count(line.begin(), line.end(), '"') % 2 != 0 && std::getline(lines, more)) line += "\n" + more;
     const auto fields = FnCsvLine(line);
     theirs.push_back(fields.size() > formulaCol ? FnCsvValue(fields[formulaCol].first, fields[formulaCol].second)
                                                 : std::string("?"));
@@ -402,10 +406,13 @@ inline std::vector<std::string> FnLibreOfficeResults(const std::string& AName,
 // Checks the rows against LibreOffice's results ATheirs (one per row, as
 // FnLibreOfficeResults gives them) and our engine over a store of the
 // cells ATable; every row must agree, kept rows must give their value.
-// AKept: the number of kept rows expected.
+// AKept: the number of kept rows expected. Our formulas are evaluated at
+// A1, or with AFirstRow >= 0 at the cell each stands in of LibreOffice's
+// sheet (column F, row AFirstRow + its index, 0-based), where a range
+// meets the same row.
 inline void FnCheckTableAgainstResults(const std::vector<std::vector<FodsCell>>& ATable,
                                        const std::vector<FnRow>& ARows, const std::vector<std::string>& ATheirs,
-                                       int AKept, void (*ASetup)(TXc12Manager&) = nullptr)
+                                       int AKept, void (*ASetup)(TXc12Manager&) = nullptr, int32_t AFirstRow = -1)
 {
   const std::vector<std::string>& theirs = ATheirs;
   ASSERT_GE(theirs.size(), ARows.size());
@@ -419,7 +426,8 @@ inline void FnCheckTableAgainstResults(const std::vector<std::vector<FodsCell>>&
   int kept = 0;
   for (size_t i = 0; i < ARows.size(); ++i) {
     const FnRow& r = ARows[i];
-    const std::string ours = FnOursIn(manager, U16(r.Ours));
+    const std::string ours = AFirstRow < 0 ? FnOursIn(manager, U16(r.Ours))
+                                           : FnOursIn(manager, U16(r.Ours), 5, AFirstRow + int32_t(i));
     if (r.Kept) {
       EXPECT_TRUE(FnSame(ours, r.Kept, 1e-12))
           << "row " << i + 1 << ": " << r.Ours << " ours " << ours << ", kept " << r.Kept << " (LibreOffice "

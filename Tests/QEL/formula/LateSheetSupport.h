@@ -4,7 +4,9 @@
 // LibreOffice Calc and our result of one formula over it.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FunctionOracleSupport.h"
@@ -37,6 +39,42 @@ inline const std::vector<std::vector<FodsCell>> kLateTable = {
 inline void LateCheck(const std::string& AName, const std::vector<FnRow>& ARows, int AKept)
 {
   FnCheckTableAgainstLibreOffice(AName, kLateTable, ARows, AKept);
+}
+
+// The tables of one test file, checked against one LibreOffice run of all
+// their formulas in order: each table against its part of the results.
+// AtOwnRow: each formula evaluated at the cell it stands in of Calc's
+// sheet (else at A1).
+struct LateTableSet {
+  LateTableSet(std::string AName, std::vector<const std::vector<FnRow>*> ATables, bool AAtOwnRow = false)
+      : Name(std::move(AName)), Tables(std::move(ATables)), AtOwnRow(AAtOwnRow)
+  {
+  }
+  std::string Name;
+  std::vector<const std::vector<FnRow>*> Tables;
+  bool AtOwnRow = false;
+  std::vector<std::string> Theirs;
+  bool Ran = false;
+};
+
+inline void LateCheckPart(LateTableSet& ASet, const std::vector<FnRow>& ARows, int AKept)
+{
+  if (!ASet.Ran) {
+    std::vector<std::string> formulas;
+    for (const auto* rows : ASet.Tables)
+      for (const FnRow& r : *rows) formulas.push_back(r.Ours);
+    ASet.Theirs = FnLibreOfficeResults(ASet.Name, kLateTable, formulas);
+    ASet.Ran = true;
+  }
+  size_t first = 0;
+  for (const auto* rows : ASet.Tables) {
+    if (rows == &ARows) break;
+    first += rows->size();
+  }
+  ASSERT_GE(ASet.Theirs.size(), first + ARows.size());
+  const std::vector<std::string> theirs(ASet.Theirs.begin() + std::ptrdiff_t(first),
+                                        ASet.Theirs.begin() + std::ptrdiff_t(first + ARows.size()));
+  FnCheckTableAgainstResults(kLateTable, ARows, theirs, AKept, nullptr, ASet.AtOwnRow ? int32_t(first) : -1);
 }
 
 inline std::string LateOurs(const std::string& AText)

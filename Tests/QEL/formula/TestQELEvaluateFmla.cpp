@@ -824,6 +824,7 @@ TEST(XLSCriteria, ConditionTexts)
     const char* Value;
   };
   auto Show = [](const TXLSVarValue& v) -> std::string {
+    if (v.Empty) return v.ValType == xfvtUnknown ? "blank" : "blank with a kind";
     switch (v.ValType) {
       case xfvtFloat: return "n:" + U8(FloatToStr(v.vFloat));
       case xfvtBoolean: return v.vBool ? "b:TRUE" : "b:FALSE";
@@ -833,7 +834,7 @@ TEST(XLSCriteria, ConditionTexts)
     }
   };
   const Case cases[] = {
-      {u">=10", true, xdcoGE, "n:10"},   {u"<>abc", true, xdcoNE, "s:abc"}, {u"=", true, xdcoEQ, "s:"},
+      {u">=10", true, xdcoGE, "n:10"},   {u"<>abc", true, xdcoNE, "s:abc"}, {u"=", true, xdcoEQ, "blank"},
       {u"5", true, xdcoNone, "n:5"},     {u"abc", false, xdcoNone, "u:"},   {u"=TRUE", true, xdcoEQ, "b:TRUE"},
       {u"=true", true, xdcoEQ, "s:true"}, {u"=#N/A", true, xdcoEQ, "e:#N/A"}, {u"=#n/a", true, xdcoEQ, "e:#N/A"},
       {u"=#XYZ", true, xdcoEQ, "u:"},    {u"<5", true, xdcoLT, "n:5"},      {u"<=5", true, xdcoLE, "n:5"},

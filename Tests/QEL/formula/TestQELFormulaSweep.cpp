@@ -3,12 +3,16 @@
 // text, number-like text, logical value, empty cell, empty text, error,
 // one-cell and larger ranges, the functions without arguments), unary
 // operators, operators and ranges' colons with spaces around them,
-// operands juxtaposed or with an operator missing; logical cells and
-// blank arguments in every argument of every function. Each sweep keeps,
+// operands juxtaposed or with an operator missing; logical cells, blank
+// arguments, errors and ranges of one cell in every argument of every
+// function; every function over a range inside SUMPRODUCT's arguments;
+// criteria of every form. Each sweep keeps,
 // in Tests/data/formula/<sweep>.tsv, the formulas that differ from Calc on
 // purpose, each with its class (a stated rule, a function not built) and
 // our result; any other difference fails the sweep, and so does a listed
-// formula giving another result. The suite runs a sample of a few seeds;
+// formula giving another result. A formula of the class "calc: ..." is one
+// whose answer from Calc depends on the formula above it in Calc's sheet:
+// only our result is held to the list. The suite runs a sample of a few seeds;
 // QEL_FORMULA_SWEEP=all runs all of it (and fails on listed formulas that
 // agree now), QEL_FORMULA_SWEEP=<seed> one other sample, and each
 // difference is printed. QEL_FORMULA_SWEEP_WRITE=<folder> writes each
@@ -24,6 +28,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LateSheetSupport.h"
@@ -76,10 +81,18 @@ const char* const kSwBinary[] = {"+", "-", "*", "/", "^", "&", "=", "<>", "<", "
 
 // A generated formula with the kinds of its operands.
 struct SwFormula {
+  SwFormula() = default;
+  SwFormula(std::string AText, std::string AOp, char AKindA = 0, char AKindB = 0)
+      : Text(std::move(AText)), Op(std::move(AOp)), KindA(AKindA), KindB(AKindB)
+  {
+  }
   std::string Text;
   std::string Op;  // the operator ("" for others)
   char KindA = 0;
   char KindB = 0;
+  // The same formula written otherwise, meant to give the same value (a
+  // cell for a range of one cell); empty when there is none.
+  std::string Twin;
 };
 
 std::vector<SwFormula> SwOperatorFormulas()
@@ -291,6 +304,7 @@ std::map<std::string, SwListed> SwReadList(const std::string& AName)
 
 struct SwTally {
   int Agree = 0;
+  int AsTwin = 0;  // differ from Calc as their twins do
   std::map<std::string, int> Kept;
   std::vector<std::string> Differ;  // differences not on the list
   std::vector<std::string> Stale;   // listed formulas that agree
@@ -306,8 +320,17 @@ SwTally SwRun(const std::string& AName, const std::vector<SwFormula>& AFormulas,
   SwTally tally;
   std::vector<std::string> texts;
   for (const SwFormula& f : AFormulas) texts.push_back(f.Text);
-  const std::vector<std::string> theirs = qeltest::FnLibreOfficeResults(AName, qeltest::kLateTable, texts);
-  if (theirs.size() < texts.size()) return tally;
+  // The twins go into the same run, after the formulas, each at its own
+  // cell of Calc's sheet.
+  std::vector<std::string> all = texts;
+  std::vector<size_t> twinAt(AFormulas.size(), 0);
+  for (size_t i = 0; i < AFormulas.size(); ++i)
+    if (!AFormulas[i].Twin.empty()) {
+      twinAt[i] = all.size();
+      all.push_back(AFormulas[i].Twin);
+    }
+  const std::vector<std::string> theirs = qeltest::FnLibreOfficeResults(AName, qeltest::kLateTable, all);
+  if (theirs.size() < all.size()) return tally;
   const std::map<std::string, SwListed> list = SwReadList(AName);
   TXLSErrorManager errors;
   TXc12Manager manager(&errors);
@@ -316,9 +339,25 @@ SwTally SwRun(const std::string& AName, const std::vector<SwFormula>& AFormulas,
     const std::string ours = SwOurs(manager, texts[i], int32_t(i));
     if (ours.rfind("throw:", 0) == 0) ++tally.Throws;
     const auto listed = list.find(texts[i]);
+    // Calc's own answer is not to be relied on (it depends on the formula
+    // above it): our result is held to the listed one, whatever Calc says.
+    if (listed != list.end() && listed->second.Class.rfind("calc:", 0) == 0) {
+      tally.Rows.push_back(texts[i] + "\t" + listed->second.Class + "\t" + ours);
+      if (ours == listed->second.Ours)
+        ++tally.Kept[listed->second.Class];
+      else
+        tally.Differ.push_back(texts[i] + " ours " + ours + ", listed as " + listed->second.Ours);
+      continue;
+    }
     if (SwSame(texts[i], ours, theirs[i])) {
       ++tally.Agree;
       if (listed != list.end() && !SwOfTheMoment(texts[i])) tally.Stale.push_back(texts[i]);
+      continue;
+    }
+    // The difference of the twin: Calc reads both alike, and so do we.
+    if (twinAt[i] != 0 && listed == list.end() && theirs[twinAt[i]] == theirs[i] &&
+        SwOurs(manager, AFormulas[i].Twin, int32_t(twinAt[i])) == ours) {
+      ++tally.AsTwin;
       continue;
     }
     std::string cls = listed != list.end() ? listed->second.Class : ARule ? ARule(AFormulas[i], ours, theirs[i]) : "";
@@ -365,9 +404,10 @@ bool SwByHand()
 // that agree).
 void SwCheck(const std::string& AName, size_t ACount, const SwTally& ATally)
 {
-  std::printf("%s: %zu formulas, %d agree, %zu differ as listed, %zu differ otherwise, %zu listed agree, %d throw\n",
-              AName.c_str(), ACount, ATally.Agree, ATally.Rows.size() - ATally.Differ.size(), ATally.Differ.size(),
-              ATally.Stale.size(), ATally.Throws);
+  std::printf("%s: %zu formulas, %d agree, %d differ as their twins, %zu differ as listed, %zu differ otherwise, "
+              "%zu listed agree, %d throw\n",
+              AName.c_str(), ACount, ATally.Agree, ATally.AsTwin, ATally.Rows.size() - ATally.Differ.size(),
+              ATally.Differ.size(), ATally.Stale.size(), ATally.Throws);
   for (const auto& k : ATally.Kept) std::printf("  kept (%s): %d\n", k.first.c_str(), k.second);
   const char* write = std::getenv("QEL_FORMULA_SWEEP_WRITE");
   if (write && *write) {
@@ -432,6 +472,93 @@ TEST(FormulaSweep, BlankArgumentsOfEveryFunction)
   calls = SwSample(calls, 400, 81);
   const SwTally tally = SwRun("sweep-blank", calls);
   SwCheck("sweep-blank", calls.size(), tally);
+}
+
+// A range of one cell of every kind (number, text, number-like text,
+// logical value, empty cell, empty text, error) in every argument of
+// every function: the cell it is. Its twin is the call with the cell; a
+// difference from Calc that the twin shows as well (Calc reading both
+// alike, and this engine too) is the cell's own, judged by the sweeps of
+// cells, not listed here.
+std::vector<SwFormula> SwOneCellRangeCalls()
+{
+  std::vector<SwFormula> out;
+  for (const char* cell : {"D5", "C5", "A6", "C6", "A8", "C10", "C9"}) {
+    const std::string range = std::string(cell) + ":" + cell;
+    std::vector<SwFormula> calls = SwCallsWith(range, "2");
+    const std::vector<SwFormula> twins = SwCallsWith(cell, "2");
+    for (size_t i = 0; i < calls.size(); ++i) calls[i].Twin = twins[i].Text;
+    out.insert(out.end(), calls.begin(), calls.end());
+  }
+  return out;
+}
+
+// Every function with a range in one argument inside SUMPRODUCT's
+// arguments, where a function of values is taken element by element.
+std::vector<SwFormula> SwArrayCalls()
+{
+  std::vector<SwFormula> out;
+  for (const char* range : {"B5:B14", "E5:E14"})
+    for (const SwFormula& f : SwCallsWith(range, "2"))
+      for (const char* wrap : {"SUMPRODUCT(--(@))", "SUMPRODUCT(--ISTEXT(@))"}) {
+        std::string t;
+        for (const char* c = wrap; *c; ++c) t += *c == '@' ? f.Text : std::string(1, *c);
+        out.push_back({t, f.Op, 0, 0});
+      }
+  return out;
+}
+
+TEST(FormulaSweep, RangesInEveryArgumentAgreeWithLibreOffice)
+{
+  std::vector<SwFormula> calls = SwOneCellRangeCalls();
+  const std::vector<SwFormula> arrays = SwArrayCalls();
+  calls.insert(calls.end(), arrays.begin(), arrays.end());
+  calls = SwSample(calls, 400, 81);
+  const SwTally tally = SwRun("sweep-ranges", calls);
+  SwCheck("sweep-ranges", calls.size(), tally);
+}
+
+// Criteria of every form (operators alone and with values, empty texts,
+// wildcards, cells holding a criterion, an empty cell or an empty text,
+// errors) over ranges of every kind, in SUMIF with and without a sum
+// range, and as MATCH's looked-up value.
+std::vector<SwFormula> SwCriteriaFormulas()
+{
+  static const char* const criteria[] = {
+      "\"=\"",     "\"<>\"",     "\"\"",        "\"=\"&C10",  "\"=\"&A8",    "\"<>\"&C10", "\"<>\"&A8", "C10",
+      "A8",        "C10:C10",    "A8:A8",       "\"=x\"",     "\"<>x\"",     "\"x\"",      "\">2\"",    "\"<=2\"",
+      "\"<>2\"",   "\"=2\"",     "2",           "A6",         "\"=TRUE\"",   "TRUE",       "C6",        "\"a*\"",
+      "\"*a*\"",   "\"?\"",      "\"~*\"",      "\"<>abc\"",  "\">=abc\"",   "\"=\"\"\"\"\"", "C9",        "NA()",
+      "\"#DIV/0!\"", "\"= \"",     "\"<\"",       "\">\"",      "\"==\"",      "E12",        "\"*\"",     "\"<>*\""};
+  std::vector<SwFormula> out;
+  for (const char* range : {"A5:A14", "B5:B14", "C5:C14", "E5:E14"})
+    for (const char* c : criteria) {
+      out.push_back({std::string("SUMIF(") + range + "," + c + ")", "SUMIF", 0, 0});
+      out.push_back({std::string("SUMIF(") + range + "," + c + ",D5:D14)", "SUMIF", 0, 0});
+      out.push_back({std::string("MATCH(") + c + "," + range + ",0)", "MATCH", 0, 0});
+    }
+  return out;
+}
+
+TEST(FormulaSweep, CriteriaOfEveryFormAgreeWithLibreOffice)
+{
+  const std::vector<SwFormula> formulas = SwSample(SwCriteriaFormulas(), 500, 81);
+  const SwTally tally = SwRun("sweep-criteria", formulas);
+  SwCheck("sweep-criteria", formulas.size(), tally);
+}
+
+// An error, typed, computed or in a cell or a one-cell range, in every
+// argument of every function, and joined by CONCATENATE and "&".
+TEST(FormulaSweep, ErrorsInEveryArgument)
+{
+  std::vector<SwFormula> calls;
+  for (const char* error : {"NA()", "C9", "C9:C9", "1/0"}) {
+    const std::vector<SwFormula> some = SwCallsWith(error, "2");
+    calls.insert(calls.end(), some.begin(), some.end());
+  }
+  calls = SwSample(calls, 400, 81);
+  const SwTally tally = SwRun("sweep-errors", calls);
+  SwCheck("sweep-errors", calls.size(), tally);
 }
 
 }  // namespace

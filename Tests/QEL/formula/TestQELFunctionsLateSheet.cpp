@@ -397,8 +397,9 @@ TEST(FunctionOracle, LateSheetText)
 }
 
 // Arrays over whole columns cost what the used cells cost: the places
-// past them share one value. Operators outside SUMPRODUCT's arguments (in
-// a function inside them, or around the call) keep to single values.
+// past them share one value. Operators around the call keep to single
+// values; functions of values inside its arguments are taken element by
+// element.
 TEST(FunctionLateSheet, SumProductArraysOverWholeColumns)
 {
   // 65,536 rows. A holds 12 cells, one of them 0; B 9 cells.
@@ -411,9 +412,11 @@ TEST(FunctionLateSheet, SumProductArraysOverWholeColumns)
   EXPECT_EQ(LateOurs("SUMPRODUCT(C:C*0)"), "e:#VALUE!");  // C5 "x" comes before C9 #DIV/0!
   EXPECT_EQ(LateOurs("SUMPRODUCT(C9:C30*0)"), "e:#DIV/0!");
   EXPECT_EQ(LateOurs("SUMPRODUCT(B:B+1)"), "e:#VALUE!");
-  EXPECT_EQ(LateOurs("SUMPRODUCT(ABS(D5:D14)*2)"), "e:#VALUE!");
+  EXPECT_EQ(LateOurs("SUMPRODUCT(ABS(D5:D14)*2)"), "n:1100");
+  EXPECT_EQ(LateOurs("SUMPRODUCT(ABS(D:D)*2)"), "n:1100");
+  EXPECT_EQ(LateOurs("SUMPRODUCT(--ISBLANK(D:D))"), "n:65526");
   EXPECT_EQ(LateOurs("SUMPRODUCT(D5:D14*2)+D5:D14*2"), "e:#VALUE!");
-  EXPECT_EQ(LateOurs("SUMPRODUCT(IF(1,D5:D14*2))"), "e:#VALUE!");
+  EXPECT_EQ(LateOurs("SUMPRODUCT(IF(1,D5:D14*2))"), "n:1100");
 }
 
 // No formula makes the evaluator throw.

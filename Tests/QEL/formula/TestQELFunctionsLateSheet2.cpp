@@ -160,9 +160,6 @@ TEST(FunctionOracle, LateSheetKeptByTheirRules)
   const std::vector<FnRow> rows = {
       // TYPE: a value without kind (a blank cell) is 16.
       {"TYPE(A8)", "n:16"},
-      // N: the number when the value is one, else 0; N(TRUE) is 0 (a
-      // logical cell is 1 or 0, as wherever a cell is read as a number).
-      {"N(TRUE)", "n:0"},
       // LEFT and RIGHT: a count of 0 or less gives the empty text.
       {"LEFT(\"abc\",-1)", "s:"},
       {"RIGHT(\"abc\",-1)", "s:"},
@@ -186,10 +183,8 @@ TEST(FunctionOracle, LateSheetKeptByTheirRules)
       {"SUBSTITUTE(\"aaaa\",\"aa\",\"b\",2)", "s:aba"},
       // CLEAN removes every character of code 32 or less, spaces too.
       {"CLEAN(\" a b \")", "s:ab"},
-      // CONCATENATE skips values that do not convert (errors).
-      {"CONCATENATE(C9,\"x\")", "s:x"},
   };
-  LateCheck("late2-kept", rows, 15);
+  LateCheck("late2-kept", rows, 13);
 }
 
 }  // namespace

@@ -21,37 +21,13 @@ const std::vector<FnRow>& L5TextCellAsTyped();
 const std::vector<FnRow>& L5BlankCriterionCell();
 
 // The tables of this file, in the order of their formulas in LibreOffice's
-// sheet.
-std::vector<const std::vector<FnRow>*> L5Tables()
-{
-  return {&L5NoArguments(), &L5SpacedRanges(), &L5LogicalCellByN(), &L5TextCellAsTyped(), &L5BlankCriterionCell()};
-}
-
-// LibreOffice's results of all the tables, from one run.
-const std::vector<std::string>& L5Theirs()
-{
-  static const std::vector<std::string> theirs = [] {
-    std::vector<std::string> formulas;
-    for (const auto* rows : L5Tables())
-      for (const FnRow& r : *rows) formulas.push_back(r.Ours);
-    return qeltest::FnLibreOfficeResults("late5", qeltest::kLateTable, formulas);
-  }();
-  return theirs;
-}
-
-// One table checked against its part of the shared results.
+// sheet, checked against one run.
 void L5Check(const std::vector<FnRow>& ARows, int AKept)
 {
-  const std::vector<std::string>& all = L5Theirs();
-  size_t first = 0;
-  for (const auto* rows : L5Tables()) {
-    if (rows == &ARows) break;
-    first += rows->size();
-  }
-  ASSERT_GE(all.size(), first + ARows.size());
-  const std::vector<std::string> theirs(all.begin() + std::ptrdiff_t(first),
-                                        all.begin() + std::ptrdiff_t(first + ARows.size()));
-  qeltest::FnCheckTableAgainstResults(qeltest::kLateTable, ARows, theirs, AKept);
+  static qeltest::LateTableSet set{
+      "late5",
+      {&L5NoArguments(), &L5SpacedRanges(), &L5LogicalCellByN(), &L5TextCellAsTyped(), &L5BlankCriterionCell()}};
+  qeltest::LateCheckPart(set, ARows, AKept);
 }
 
 // TRUE() and FALSE() are functions without arguments, as NA(), PI(),
@@ -118,8 +94,7 @@ const std::vector<FnRow>& L5SpacedRanges()
 TEST(FunctionOracle, LateSheetSpacesAroundARangesColon) { L5Check(L5SpacedRanges(), 0); }
 
 // N reads a logical cell as 1 or 0, as every reader of numbers does; a
-// logical value given directly, a text and an error stay 0 by N's own
-// rule.
+// text stays 0 by N's own rule.
 const std::vector<FnRow>& L5LogicalCellByN()
 {
   static const std::vector<FnRow> rows = {
@@ -133,13 +108,13 @@ const std::vector<FnRow>& L5LogicalCellByN()
       {"N(A6)", nullptr},
       {"N(A8)", nullptr},
       {"N(A15:A17)", nullptr},
-      {"N(TRUE)", "n:0"},
-      {"N(C9)", "n:0"},
+      {"N(TRUE)", nullptr},
+      {"N(C9)", nullptr},
   };
   return rows;
 }
 
-TEST(FunctionOracle, LateSheetLogicalCellReadByN) { L5Check(L5LogicalCellByN(), 2); }
+TEST(FunctionOracle, LateSheetLogicalCellReadByN) { L5Check(L5LogicalCellByN(), 0); }
 
 // A text cell read where a whole number is wanted reads as the same text
 // typed in the formula: a number text as its number, any other text as

@@ -209,7 +209,7 @@ const std::vector<FnRow> kLogicRows = {
     {"N(5)", nullptr},
     {"N(A3)", nullptr},
     {"N(\"7\")", nullptr},
-    {"N(TRUE)", "n:0"},  // LibreOffice 1
+    {"N(TRUE)", nullptr},
     {"ERROR.TYPE(NA())", nullptr},
     {"ERROR.TYPE(1/0)", nullptr},
     {"ERROR.TYPE(B16)", nullptr},
@@ -242,7 +242,7 @@ std::string MlOurs(const std::string& AText)
 
 TEST(FunctionOracle, MathMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("math", kMathRows, 11); }
 
-TEST(FunctionOracle, LogicMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("logic", kLogicRows, 8); }
+TEST(FunctionOracle, LogicMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("logic", kLogicRows, 7); }
 
 // The worked examples of both families, without an outside judge.
 TEST(FunctionMathLogic, WorkedExamples)
@@ -300,7 +300,7 @@ TEST(FunctionMathLogic, WorkedExamples)
       {"ISERR(NA())", "b:TRUE"},
       {"ISNA(NA())", "b:TRUE"},
       {"ISERROR(1)", "b:FALSE"},
-      {"N(TRUE)", "n:0"},
+      {"N(TRUE)", "n:1"},
       {"N(5)", "n:5"},
       {"ERROR.TYPE(NA())", "n:7"},
       {"ERROR.TYPE(1/0)", "n:2"},

@@ -55,7 +55,7 @@ const std::vector<FnRow> kTextRows = {
     {"CONCATENATE(\"a\",\"b\",\"c\")", nullptr},
     {"CONCATENATE(C1,\"-\",A3)", nullptr},
     {"CONCATENATE(\"x\",1.5,\"y\")", nullptr},
-    {"CONCATENATE(\"a\",1/0)", "s:a"},  // LibreOffice #DIV/0!: errors are passed over here
+    {"CONCATENATE(\"a\",1/0)", nullptr},
     {"REPLACE(\"abcdef\",2,3,\"X\")", nullptr},
     {"REPLACE(\"abc\",5,1,\"Z\")", nullptr},
     {"REPLACE(\"abc\",0,1,\"Z\")", nullptr},
@@ -128,7 +128,7 @@ std::string TxOurs(const std::string& AText, const TFormatSettings* AFS = nullpt
 
 }  // namespace
 
-TEST(FunctionOracle, TextMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("text", kTextRows, 4); }
+TEST(FunctionOracle, TextMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("text", kTextRows, 3); }
 
 TEST(FunctionText, WorkedExamples)
 {
@@ -178,7 +178,7 @@ TEST(FunctionText, WorkedExamples)
       {"DOLLAR(B17)", "s:$0.00"},
       {"DOLLAR(-1234.5)", "s:($1,234.50)"},
       {"VALUE(\"1/2/2024\")", "n:45293"},
-      {"T(1/0)", "s:"},
+      {"T(1/0)", "e:#DIV/0!"},
   };
   for (const auto& c : cases) EXPECT_EQ(TxOurs(c.Formula), c.Expected) << c.Formula;
 }
