@@ -391,9 +391,10 @@ TEST_F(FileStreamTest, WhatASaveFindsAtTheNameDecidesWhatItMayDo)
          m.SaveToFile(n);
        }},
   };
+  std::string leftOut;  // cases that need root: reported as a skip at the end, never as a pass
   for (const TTargetCase& c : cases) {
     if (c.NeedsRoot && !root) {
-      std::printf("left out (needs root: device nodes, a second user): %s\n", c.What);
+      leftOut += std::string(leftOut.empty() ? "" : ", ") + c.What;
       continue;
     }
     for (const auto& [writer, save] : writers) {
@@ -463,6 +464,7 @@ TEST_F(FileStreamTest, WhatASaveFindsAtTheNameDecidesWhatItMayDo)
   ::close(pipeFds[0]);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(piped, "to the standard output");
+  if (!leftOut.empty()) GTEST_SKIP() << "left out (needs root: device nodes, a second user): " << leftOut;
 }
 
 // A full disk: a small file system of its own (a private mount of tmpfs,

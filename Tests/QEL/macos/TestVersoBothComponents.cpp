@@ -242,10 +242,7 @@ TYPED_TEST(BothComponents, ASaveReplacesOnlyTheFileItNames)
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_NE(qeltest::ReadFile(dir + "/real.txt"), "old");
   EXPECT_EQ(qeltest::ReadFile(dir + "/other.txt"), "old");
-  if (::geteuid() != 0) {
-    std::printf("left out (needs root): a save into a character device\n");
-    return;
-  }
+  if (::geteuid() != 0) GTEST_SKIP() << "left out (needs root): a save into a character device";
   ASSERT_EQ(::mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
   ASSERT_EQ(::symlink("null", (dir + "/out.docx").c_str()), 0);
   this->Verso.SaveToFile(U16(dir + "/out.docx"));
