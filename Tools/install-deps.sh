@@ -33,7 +33,8 @@ BUILD_PACKAGES="
   nettle-dev libgsf-1-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-wqy-zenhei
   fonts-freefont-ttf fonts-lohit-telu fonts-lohit-knda
-  libcairo2-dev libpango1.0-dev libx11-dev libxtst-dev libpng-dev libturbojpeg0-dev libtiff-dev libicu-dev libsqlite3-dev
+  libcairo2-dev libpango1.0-dev libx11-dev libxtst-dev libpng-dev libturbojpeg0-dev libtiff-dev libgif-dev libicu-dev
+  libsqlite3-dev
   fontconfig locales
 "
 

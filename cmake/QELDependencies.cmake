@@ -4,14 +4,14 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 # QELDEP: every library whose headers we compile against.
 pkg_check_modules(QELDEP REQUIRED
-  icu-uc icu-i18n fontconfig freetype2 harfbuzz harfbuzz-subset nettle cairo libpng libturbojpeg libtiff-4 libzip libdeflate zxing libgsf-1 sqlite3
+  icu-uc icu-i18n fontconfig freetype2 harfbuzz harfbuzz-subset nettle cairo libpng libturbojpeg libtiff-4 libgif libzip libdeflate zxing libgsf-1 sqlite3
   pangocairo x11 xtst)
 # QELLINK: the ones linked. The libraries that one feature each needs, not
 # used by every run (libgsf-1: compound files, libtiff-4: TIFF pictures,
-# libturbojpeg: JPEG pictures, sqlite3: SQLite data sets), are left out: they
-# are opened with dlopen the first time their feature runs
-# (Src/Platform/Linux/SharedLibrary.h), so that no program pays at start-up
-# for loading them and all they pull in.
+# libturbojpeg: JPEG pictures, libgif: GIF pictures, sqlite3: SQLite data
+# sets), are left out: they are opened with dlopen the first time their
+# feature runs (Src/Platform/Linux/SharedLibrary.h), so that no program pays
+# at start-up for loading them and all they pull in.
 pkg_check_modules(QELLINK REQUIRED
   icu-uc icu-i18n fontconfig freetype2 harfbuzz harfbuzz-subset nettle cairo libpng libzip libdeflate zxing
   pangocairo x11 xtst)

@@ -11,7 +11,11 @@
 #include "PDF/QELWritePDF.h"
 #include "Platform/Linux/DeviceContext_Linux.h"
 #include "Platform/Strings.h"
+#include "Platform/Streams.h"
 #include "QEL/docx/QELReadDOCX.h"
+#include "QEL/docx/QELWriteDOCX.h"
+#include "QEL/formats/QELReadRTF.h"
+#include "QEL/formats/QELWriteRTF.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/layout/QELGDIAbstract.h"
 #include "QEL/layout/QELPaintDoc.h"
@@ -196,6 +200,24 @@ std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi)
   });
   gdi->EndPrint();
   return pages;
+}
+
+std::unique_ptr<TQELLogDocEditor> ThroughOurSave(TQELErrorManager& AErrors, std::unique_ptr<TQELLogDocEditor> ADoc,
+                                                 TOurSave ASave)
+{
+  if (ASave == TOurSave::None) return ADoc;
+  TMemoryStream saved;
+  auto back = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
+  if (ASave == TOurSave::Docx) {
+    TQELWriteDOCX(ADoc.get()).SaveToStream(saved);
+    saved.SetPosition(0);
+    TQELReadDOCX(back.get()).LoadFromStream(saved);
+  } else {
+    TQELWriteRTF(ADoc.get()).SaveToStream(saved, nullptr);
+    saved.SetPosition(0);
+    TQELReadRTF(back.get()).LoadFromStream(saved, false);
+  }
+  return back;
 }
 
 }  // namespace qelpages

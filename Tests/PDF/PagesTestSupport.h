@@ -72,4 +72,10 @@ int32_t InkIn(const TPagePixels& APage, const TWordBox& ABox, int32_t APpi);
 // The pages of ADoc as its PNG output paints them, at APpi pixels per inch.
 std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi);
 
+// ADoc itself, or ADoc saved by our DOCX or RTF writer and read back by
+// its reader into a fresh editor recording into AErrors.
+enum class TOurSave { None, Docx, Rtf };
+std::unique_ptr<TQELLogDocEditor> ThroughOurSave(TQELErrorManager& AErrors, std::unique_ptr<TQELLogDocEditor> ADoc,
+                                                 TOurSave ASave);
+
 }  // namespace qelpages

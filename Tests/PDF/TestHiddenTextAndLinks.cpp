@@ -19,9 +19,11 @@
 #include "PdfTestSupport.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
+#include "QEL/docx/PackageTestSupport.h"
 #include "QEL/docx/QELReadDOCX.h"
 #include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELImportText.h"
+#include "QEL/foundation/QELFields.h"
 #include "QEL/formats/QELReadHTML.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteHTML.h"
@@ -39,27 +41,6 @@ std::unique_ptr<TQELLogDocEditor> HiddenLoadRtf(TQELErrorManager& AErrors, const
   TReadOnlyMemoryStream s(ARtf.data(), int64_t(ARtf.size()));
   TQELReadRTF(doc.get()).LoadFromStream(s, false);
   return doc;
-}
-
-// The document saved by one of our writers and read back by its reader.
-enum class THiddenPath { Direct, DocxSave, RtfSave };
-
-std::unique_ptr<TQELLogDocEditor> HiddenThrough(TQELErrorManager& AErrors, const std::string& ARtf, THiddenPath APath)
-{
-  std::unique_ptr<TQELLogDocEditor> doc = HiddenLoadRtf(AErrors, ARtf);
-  if (APath == THiddenPath::Direct) return doc;
-  TMemoryStream saved;
-  auto back = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
-  if (APath == THiddenPath::DocxSave) {
-    TQELWriteDOCX(doc.get()).SaveToStream(saved);
-    saved.SetPosition(0);
-    TQELReadDOCX(back.get()).LoadFromStream(saved);
-  } else {
-    TQELWriteRTF(doc.get()).SaveToStream(saved, nullptr);
-    saved.SetPosition(0);
-    TQELReadRTF(back.get()).LoadFromStream(saved, false);
-  }
-  return back;
 }
 
 std::string HiddenRtf(const std::string& ABody)
@@ -99,8 +80,9 @@ TEST(HiddenText, KeptInTheDocumentAndLeftOffEveryPage)
       {"a hidden tab before a tab", "Left{\\v\\tab}\\tab Right", "Left\\tab Right", "\t\t", "Left\nRight"},
       {"an optional hyphen inside a row", "An opt\\-ional word", "An optional word", "opt\xC2\xAD" "ional"},
   };
-  const std::pair<THiddenPath, const char*> paths[] = {
-      {THiddenPath::Direct, "read"}, {THiddenPath::DocxSave, "our DOCX save"}, {THiddenPath::RtfSave, "our RTF save"}};
+  const std::pair<qelpages::TOurSave, const char*> paths[] = {{qelpages::TOurSave::None, "read"},
+                                                              {qelpages::TOurSave::Docx, "our DOCX save"},
+                                                              {qelpages::TOurSave::Rtf, "our RTF save"}};
   const std::string dir = qeltest::TempDir();
   for (const TCase& c : cases) {
     TQELErrorManager errors;
@@ -108,7 +90,7 @@ TEST(HiddenText, KeptInTheDocumentAndLeftOffEveryPage)
     const std::pair<int32_t, int32_t> shownInk = HiddenInkColumns(qelpages::PaintPages(*reference, 72).at(0));
     for (const auto& [path, pathName] : paths) {
       SCOPED_TRACE(std::string(c.Name) + ", " + pathName);
-      const auto doc = HiddenThrough(errors, HiddenRtf(c.Body), path);
+      const auto doc = qelpages::ThroughOurSave(errors, HiddenLoadRtf(errors, HiddenRtf(c.Body)), path);
       // The document (its text output, as LibreOffice's) keeps the text.
       EXPECT_NE(QELTextFileBytes(*doc).find(c.Kept), std::string::npos);
       const std::string pdf = qelpages::ExportPdf(*doc, dir + "/hidden.pdf");
@@ -287,6 +269,52 @@ TEST(BookmarkLinks, LinksToElementIdsOfAWebPageJumpThere)
   }
   EXPECT_FALSE(facts.Dests.count("gone"));
   EXPECT_EQ(facts.Links.size(), std::size(kTargets));
+}
+
+// Our DOCX, RTF and HTML saves link only to bookmarks the document has,
+// under the bookmark's own name (a link spelt in another case, as Word
+// finds bookmarks, gets the bookmark's spelling); a link to a bookmark the
+// document lacks is written as its text alone, and each save says so once.
+TEST(BookmarkLinks, OurSavesLinkOnlyToBookmarksTheDocumentHas)
+{
+  const auto loaded = qelpages::LoadDocx(qelpages::Fixture("bookmark-links.docx"));
+  ASSERT_TRUE(loaded->Doc);
+  TQELLogDocEditor& doc = *loaded->Doc;
+  auto warned = [&] {
+    const TStringList& texts = loaded->Errors.GetText();
+    int32_t n = 0;
+    for (int32_t i = 0; i < texts.Count(); ++i)
+      if (texts.GetTag(i) == QELWarnLinkLeftOut && U8(texts[i]).find("\"Missing\"") != std::string::npos) ++n;
+    return n;
+  };
+  loaded->Errors.Clear();
+  TMemoryStream docx, rtf, html;
+  TQELWriteDOCX(&doc).SaveToStream(docx);
+  EXPECT_EQ(warned(), 1) << "DOCX";
+  TQELWriteRTF(&doc).SaveToStream(rtf, nullptr);
+  EXPECT_EQ(warned(), 2) << "RTF";
+  TQELWriteHTML(&doc).SaveToStream(html);
+  EXPECT_EQ(warned(), 3) << "HTML";
+  struct TCase {
+    const char* Format;
+    std::string Saved;
+    const char* Link;  // how it writes a link to the bookmark %s
+  } cases[] = {
+      {"DOCX", opctest::EntryOf(opctest::ReadZip(docx.AsString()), "word/document.xml"), "w:anchor=\"%s\""},
+      {"RTF", rtf.AsString(), "HYPERLINK \\\\l \"%s\""},
+      {"HTML", html.AsString(), "href=\"#%s\""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Format);
+    auto link = [&](const char* AName) {
+      std::string l = c.Link;
+      return l.replace(l.find("%s"), 2, AName);
+    };
+    for (const char* name : {"Alpha", "Bravo", "Contents"})
+      EXPECT_NE(c.Saved.find(link(name)), std::string::npos) << link(name);
+    for (const char* name : {"bravo", "Missing"}) EXPECT_EQ(c.Saved.find(link(name)), std::string::npos) << link(name);
+    EXPECT_NE(c.Saved.find("Goes nowhere"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Platform/Linux/QELImageCodecs_Linux.h"
 
 #include <cairo.h>
+#include <gif_lib.h>
 #include <png.h>
 #include <sys/mman.h>
 #include <tiffio.h>
@@ -546,6 +547,63 @@ std::unique_ptr<TIFF, TTiffCloser> OpenTiff(TTiffMemory& AMem, const char* AMode
   return std::unique_ptr<TIFF, TTiffCloser>(tif);
 }
 
+// ---- GIF on memory ------------------------------------------------------------
+
+// giflib's functions, loaded the first time a GIF is decoded. Only its
+// low-level reading calls are used: they read one record at a time, so the
+// first picture is decoded without the library allocating for the others
+// (its whole-file reader makes every frame's pixels first).
+#define QEL_GIF_FUNCTIONS(X)                                                                                   \
+  X(DGifOpen) X(DGifCloseFile) X(DGifGetRecordType) X(DGifGetImageDesc) X(DGifGetLine) X(DGifGetExtension) \
+  X(DGifGetExtensionNext) X(GifErrorString)
+
+struct TGifApi {
+  QEL_GIF_FUNCTIONS(QEL_SHARED_LIBRARY_FIELD)
+};
+
+const TGifApi& GifLib()
+{
+  static TSharedLibraryApi<TGifApi> api("libgif.so.7", "libgif7", [](TSharedLibrary& ALib, TGifApi& AApi) {
+    QEL_GIF_FUNCTIONS(QEL_SHARED_LIBRARY_BIND)
+  });
+  return api.GetAs<EQELImageError>();
+}
+
+// The caller's bytes as giflib reads them: a short read is what the file
+// holds, which giflib reports as an error.
+struct TGifMemory {
+  std::string_view In;
+  size_t Pos = 0;
+};
+
+int GifRead(GifFileType* AGif, GifByteType* ABuffer, int ALength)
+{
+  auto* m = static_cast<TGifMemory*>(AGif->UserData);
+  if (ALength <= 0 || m->Pos >= m->In.size()) return 0;
+  const size_t n = std::min(size_t(ALength), m->In.size() - m->Pos);
+  std::memcpy(ABuffer, m->In.data() + m->Pos, n);
+  m->Pos += n;
+  return int(n);
+}
+
+struct TGifCloser {
+  void operator()(GifFileType* AGif) const
+  {
+    int error = 0;
+    GifLib().DGifCloseFile(AGif, &error);
+  }
+};
+
+// The size of the picture a GIF shows (its logical screen), from its header.
+bool GifScreenSize(std::string_view AData, int64_t& AWidth, int64_t& AHeight)
+{
+  if (AData.size() < 13 || (AData.substr(0, 6) != "GIF87a" && AData.substr(0, 6) != "GIF89a")) return false;
+  auto u16 = [&](size_t AAt) { return int64_t(uint8_t(AData[AAt])) | int64_t(uint8_t(AData[AAt + 1])) << 8; };
+  AWidth = u16(6);
+  AHeight = u16(8);
+  return AWidth > 0 && AHeight > 0;
+}
+
 }  // namespace
 
 // ---- public ------------------------------------------------------------------
@@ -598,14 +656,10 @@ void QELFreePixels(void* APointer) noexcept { std::free(APointer); }
 TQELImageFormat ImageDecoderFor(TQELImageFormat ANamed, std::string_view AData)
 {
   const TQELImageFormat sniffed = SniffImageFormat(AData);
-  if (ANamed == TQELImageFormat::GIF) return TQELImageFormat::Unknown;
-  if (ANamed == TQELImageFormat::Unknown) {
-    if (sniffed == TQELImageFormat::GIF) return TQELImageFormat::Unknown;
-    return sniffed == TQELImageFormat::Unknown ? TQELImageFormat::BMP : sniffed;
-  }
-  // A picture stored under the wrong type (a JPEG named .png) is decoded by
-  // what it is.
-  if (sniffed != ANamed && sniffed != TQELImageFormat::Unknown && sniffed != TQELImageFormat::GIF) return sniffed;
+  if (ANamed == TQELImageFormat::Unknown) return sniffed == TQELImageFormat::Unknown ? TQELImageFormat::BMP : sniffed;
+  // A picture stored under the wrong type (a JPEG named .png, a GIF named
+  // .png) is decoded by what it is.
+  if (sniffed != ANamed && sniffed != TQELImageFormat::Unknown) return sniffed;
   return ANamed;
 }
 
@@ -659,6 +713,7 @@ bool ReadImageSize(std::string_view AData, TQELImageFormat AFormat, int64_t& AWi
       AHeight = height;
       return true;
     }
+    case TQELImageFormat::GIF: return GifScreenSize(AData, AWidth, AHeight);
     default:
       return false;
   }
@@ -671,6 +726,7 @@ TQELRawImage DecodeImage(std::string_view AData, TQELImageFormat AFormat)
     case TQELImageFormat::JPEG: return DecodeJPEG(AData);
     case TQELImageFormat::TIFF: return DecodeTIFF(AData);
     case TQELImageFormat::BMP: return DecodeBMP(AData);
+    case TQELImageFormat::GIF: return DecodeGIF(AData);
     default: Fail("Image format is not supported");
   }
 }
@@ -740,6 +796,81 @@ TQELRawImage DecodeJPEG(std::string_view AData)
   if (lib.tjDecompress2(tj.get(), src, size, img.Pixels.data(), width, 0, height, TJPF_RGBA, flags) != 0)
     Fail(std::string("JPEG image is not valid: ") + lib.tjGetErrorStr2(tj.get()));
   return img;
+}
+
+TQELRawImage DecodeGIF(std::string_view AData)
+{
+  // The first picture of the file on its logical screen: pixels the
+  // picture leaves uncovered, and those of its transparent colour, are
+  // transparent; a picture reaching past the screen is cut at its edge.
+  int64_t width = 0, height = 0;
+  if (!GifScreenSize(AData, width, height)) Fail("GIF image is not valid");
+  CheckImageSize(width, height);
+  const TGifApi& lib = GifLib();
+  TGifMemory mem{AData};
+  int error = 0;
+  std::unique_ptr<GifFileType, TGifCloser> gif(lib.DGifOpen(&mem, GifRead, &error));
+  if (!gif) {
+    const char* why = lib.GifErrorString(error);
+    Fail(std::string("GIF image is not valid") + (why ? std::string(": ") + why : std::string()));
+  }
+  auto failed = [&]() -> std::string {
+    const char* why = lib.GifErrorString(gif->Error);
+    return std::string("GIF image is not valid") + (why ? std::string(": ") + why : std::string());
+  };
+  int transparent = -1;
+  for (;;) {
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    if (lib.DGifGetRecordType(gif.get(), &record) == GIF_ERROR) Fail(failed());
+    if (record == TERMINATE_RECORD_TYPE) Fail("GIF image has no picture");
+    if (record == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (lib.DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) Fail(failed());
+      // A graphic control block: its transparent colour, for the picture after it.
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) transparent = (block[1] & 1) ? block[4] : -1;
+      while (block)
+        if (lib.DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) Fail(failed());
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE) continue;
+    if (lib.DGifGetImageDesc(gif.get()) == GIF_ERROR) Fail(failed());
+    const GifImageDesc& desc = gif->Image;
+    const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    if (!colours || !colours->Colors || colours->ColorCount <= 0) Fail("GIF image has no colours");
+    if (desc.Width <= 0 || desc.Height <= 0) Fail("GIF image is not valid");
+    CheckImageSize(desc.Width, desc.Height);
+    TQELRawImage img;
+    img.Width = int32_t(width);
+    img.Height = int32_t(height);
+    img.Pixels.resize(size_t(width) * size_t(height) * 4);
+    std::memset(img.Pixels.data(), 0, img.Pixels.size());
+    std::vector<GifPixelType> line(size_t(desc.Width));
+    // Interlaced rows come in four passes: every 8th from 0, every 8th
+    // from 4, every 4th from 2, every 2nd from 1.
+    static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    const int passes = desc.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+      const int start = desc.Interlace ? kStart[pass] : 0, step = desc.Interlace ? kStep[pass] : 1;
+      for (int row = start; row < desc.Height; row += step) {
+        if (lib.DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR) Fail(failed());
+        const int64_t y = int64_t(desc.Top) + row;
+        if (y < 0 || y >= height) continue;
+        for (int x = 0; x < desc.Width; ++x) {
+          const int64_t px = int64_t(desc.Left) + x;
+          const int index = line[size_t(x)];
+          if (px < 0 || px >= width || index == transparent || index >= colours->ColorCount) continue;
+          uint8_t* p = img.Pixels.data() + (size_t(y) * size_t(width) + size_t(px)) * 4;
+          const GifColorType& c = colours->Colors[index];
+          p[0] = c.Red;
+          p[1] = c.Green;
+          p[2] = c.Blue;
+          p[3] = 255;
+        }
+      }
+    }
+    return img;
+  }
 }
 
 TQELRawImage DecodeTIFF(std::string_view AData)

@@ -1,7 +1,8 @@
 // Image decoders and encoders of the Linux back end: PNG (libpng), JPEG
-// (libturbojpeg), TIFF (libtiff) and BMP (our own). libturbojpeg and libtiff
-// are loaded the first time a JPEG or TIFF is decoded or encoded; a missing
-// one raises EQELImageError naming it and its Debian package.
+// (libturbojpeg), TIFF (libtiff), BMP (our own) and, decoding only, GIF
+// (giflib). libturbojpeg, libtiff and giflib are loaded the first time a
+// JPEG, TIFF or GIF is decoded or encoded; a missing one raises
+// EQELImageError naming it and its Debian package.
 //
 // Contract for every decoder: the input is untrusted. A truncated, malformed
 // or hostile file raises EQELImageError; nothing reads outside the bytes
@@ -94,10 +95,9 @@ TQELImageFormat SniffImageFormat(std::string_view AData);
 void CheckImageSize(int64_t AWidth, int64_t AHeight);
 
 // The decoder a file takes when its holder names it ANamed: a file whose
-// signature announces another decodable format (a JPEG stored as .png) is
-// decoded by what it is. ANamed Unknown lets the signature decide, a file
-// without a known one being taken as BMP. Unknown for what nothing here
-// decodes (GIF).
+// signature announces another format (a JPEG stored as .png) is decoded by
+// what it is. ANamed Unknown lets the signature decide, a file without a
+// known one being taken as BMP.
 TQELImageFormat ImageDecoderFor(TQELImageFormat ANamed, std::string_view AData);
 
 // The pixel size AFormat's decoder reads from the file's header, without
@@ -106,13 +106,17 @@ TQELImageFormat ImageDecoderFor(TQELImageFormat ANamed, std::string_view AData);
 // which the decoder would refuse too.
 bool ReadImageSize(std::string_view AData, TQELImageFormat AFormat, int64_t& AWidth, int64_t& AHeight);
 
-// The decoder of AFormat (BMP, PNG, JPEG, TIFF); EQELImageError for others.
+// The decoder of AFormat (BMP, PNG, JPEG, TIFF, GIF); EQELImageError for
+// others.
 TQELRawImage DecodeImage(std::string_view AData, TQELImageFormat AFormat);
 
 TQELRawImage DecodeBMP(std::string_view AData);
 TQELRawImage DecodePNG(std::string_view AData);
 TQELRawImage DecodeJPEG(std::string_view AData);
 TQELRawImage DecodeTIFF(std::string_view AData);
+// The first picture of the file (an animation shows its first frame), on
+// the file's logical screen, its transparent colour transparent.
+TQELRawImage DecodeGIF(std::string_view AData);
 
 // Encoders take straight (not premultiplied) pixels. An image without
 // transparency is written without an alpha channel; JPEG puts transparent

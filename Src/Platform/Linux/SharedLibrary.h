@@ -1,7 +1,8 @@
 // System libraries opened on first use.
 //
 // A few outside libraries serve one feature each that many runs never use:
-// compound files (libgsf), TIFF and JPEG pictures (libtiff, libturbojpeg),
+// compound files (libgsf), TIFF, JPEG and GIF pictures (libtiff,
+// libturbojpeg, giflib),
 // SQLite data sets (libsqlite3). Linked in, each would be loaded, with
 // everything it pulls in, at the start of every program built on this
 // library, whether the feature runs or not; for a short-lived program that

@@ -57,6 +57,7 @@ class TQELImportText : public TQELImportDoc {
 // The body of ADoc as a text file: UTF-8 with a byte-order mark, the body's
 // file text (CR LF after every paragraph and table row, a tab before every
 // cell), after the default header and before the default footer when those
-// hold text of the flow (TQELHeadersFooters::FInText). Every character is
-// kept, whatever its script.
+// hold text of the flow (TQELHeadersFooters::FInText); a body whose whole
+// text is in text boxes (one paragraph holding floating boxes and nothing in
+// its line) gives their text. Every character is kept, whatever its script.
 std::string QELTextFileBytes(const TQELLogDocument& ADoc);

@@ -290,7 +290,8 @@ void TQELLogDocument::UpdateFields()
     if (!simple) return;
     auto* formula = dynamic_cast<TQELFormulaField*>(simple);
     if (!formula) {
-      field->SetText(simple->AsText());
+      // A kind nothing here computes keeps the result it holds.
+      if (simple->FType != asftUnknown) field->SetText(simple->AsText());
       return;
     }
     if (!formula->IsCompiled()) {

@@ -96,9 +96,10 @@ class TQELLogDocument : public TQELLogParaIterator {
   double Width() const;
 
   // Sets every simple field of the body (tables at any depth included) to
-  // its current text: the instruction for an unknown kind, today's short
-  // date for a date field, "<<REF>>" for a reference, empty otherwise.
-  // Headers, footers, notes and text boxes keep theirs.
+  // its current text: today's short date for a date field, "<<REF>>" for a
+  // reference, empty otherwise; a kind nothing here computes keeps the
+  // result it holds (never its instruction). Headers, footers, notes and
+  // text boxes keep theirs.
   void UpdateFields();
 
   // ---- Accessors

@@ -6,6 +6,7 @@
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
+#include "QEL/document/QELLogDocument.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELRevisionData.h"
@@ -68,6 +69,16 @@ void ParasAppendFileText(const TQELLogParas* AParas, std::u16string& AText)
     ItemAppendFileText(AParas->GetItems(i), AText);
     AText += u"\r\n";
   }
+}
+
+// The text of the text box of a graphic (a shape, the frame of a DrawingML
+// text box ...), the box's paragraphs as lines.
+void GraphicAppendBoxText(const TQELGraphicObj* AGraphic, std::u16string& AText)
+{
+  const auto* rot = dynamic_cast<const TQELGraphicRotate*>(AGraphic);
+  const TQELGrTextBox* box = rot ? rot->GetTextBox() : nullptr;
+  const auto* text = box ? dynamic_cast<const TQELLogDocument*>(box->FOwner) : nullptr;
+  if (text && text->GetLogParas()) ParasAppendFileText(text->GetLogParas(), AText);
 }
 
 }  // namespace
@@ -428,6 +439,18 @@ void TQELLogParas::AppendFileTextUtf8(std::string& AOut) const
     piece += u"\r\n";
     AOut += U8(piece);
   }
+  // The text boxes stand beside the text, not in it, but where the whole
+  // text is in them: a container of one paragraph with nothing in its line
+  // (no text, no graphic) has the text of its floating boxes after it, as
+  // LibreOffice's text of such a file has it.
+  const TQELLogPara* para = Count() == 1 ? AsPara(GetItems(0)) : nullptr;
+  if (!para || piece != u"\r\n") return;
+  for (int32_t k = 0; k < para->Count(); ++k)
+    if (const TQELCharRunType t = para->GetItems(k)->Type_(); t == acrtGraphic || t == acrtPicture) return;
+  piece.clear();
+  if (const TQELGraphicObjList* graphics = para->GetGraphics())
+    for (int32_t g = 0; g < graphics->Count(); ++g) GraphicAppendBoxText(graphics->GetItems(g), piece);
+  AOut += U8(piece);
 }
 
 std::u16string TQELLogParas::GetPlainText() const

@@ -261,7 +261,10 @@ class TQELLogParas : public TQELLogParasBase {
   void SetFileText(const std::u16string& AText);
   // Every item followed by CR LF; tabs as TAB.
   std::u16string GetFileText() const;
-  // The same text appended to AOut as UTF-8.
+  // The text a text file of the document holds, appended to AOut as UTF-8:
+  // the file text, and where the container is one paragraph with nothing in
+  // its line, the text of its floating text boxes after it (their
+  // paragraphs as lines).
   void AppendFileTextUtf8(std::string& AOut) const;
   // Items joined by CR LF; a table contributes its file text.
   std::u16string GetPlainText() const;

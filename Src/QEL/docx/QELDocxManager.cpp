@@ -79,11 +79,11 @@ std::u16string ManagerPictureDamage(TQELPicture& APict)
   TMemoryStream& data = APict.GetOrigData();
   const uint64_t size = uint64_t(data.GetSize());
   if (size == 0) return u"The part is empty";
-  // A header that gives no size: of the kinds checked here, GIF is the one
-  // this platform reads no size of (it does not paint it).
   const TQELPictureType type = APict.GetOrigType();
   const uint8_t* bytes = data.Memory();
   static const std::u16string kNoPicture = u"Its bytes are no picture of its type";
+  // A header that gives no size: GIF is judged by its signature and blocks
+  // alone, as not every back end reads the size of one.
   if ((type == aptPNG || type == aptJPG) && (APict.GetWidth() <= 0 || APict.GetHeight() <= 0)) return kNoPicture;
   if (type == aptGIF && (size < 6 || std::memcmp(bytes, "GIF8", 4) != 0)) return kNoPicture;
   static const std::u16string kCut = u"It is cut short";

@@ -213,6 +213,7 @@ void TQELWriteDOCX::SavePackage(TStream& AStream)
     TQELBarcodePictures* FPictures;
     ~TBarcodePicturesOfSave() { FPictures->Clear(); }
   } barcodePictures{FBarcodePictures.get()};
+  FLinkTargets = std::make_unique<TQELLinkTargets>(FDoc->GetBookmarks(), FDoc->GetErrors());
   FManager->BeginSaveToStream(AStream);
   try {
     DoStyles();

@@ -35,6 +35,7 @@
 #include "QEL/wordml/xpgQELDOCX.h"
 
 class TQELContentControl;
+class TQELLinkTargets;
 class TQELLogDocEditor;
 class TQELLogParas;
 class TQELFootnotesList;
@@ -170,7 +171,9 @@ class TQELWriteDOCX : public TObject {
   void DoCharRun(TQELCharRun* ARun, xpgQELDOCX::TCT_R* AR);
   // Writes the run at AIndex and the hyperlink (simple-field) runs of the
   // same hyperlink (field) directly after it; the index of the last run taken.
-  int32_t DoHyperlink(TQELLogPara* APara, int32_t AIndex, xpgQELDOCX::TCT_Hyperlink* AHyperlink);
+  // A link to a bookmark the document lacks is written as its runs alone
+  // (TQELLinkTargets).
+  int32_t DoHyperlink(TQELLogPara* APara, int32_t AIndex, xpgQELDOCX::TEG_PContentList* AList);
   int32_t DoSimpleField(TQELLogPara* APara, int32_t AIndex, xpgQELDOCX::TCT_SimpleField* AField);
   void DoComplexField(TQELCharRunLinked* ARun, xpgQELDOCX::TCT_R* AR, xpgQELDOCX::TEG_PContentList* AList);
   void DoBookmark(TQELCharRunLinked* ARun, xpgQELDOCX::TEG_ContentRunContent* AContent);
@@ -207,6 +210,7 @@ class TQELWriteDOCX : public TObject {
 
   std::unique_ptr<TDocxManager> FManager;
   TQELLogDocEditor* FDoc;  // not owned
+  std::unique_ptr<TQELLinkTargets> FLinkTargets;  // for one save
   bool FShapeTypeWritten = false;
   int32_t FShapeId = 1000;
   int32_t FRevisionId = 0;

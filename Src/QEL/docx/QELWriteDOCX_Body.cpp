@@ -339,7 +339,7 @@ int32_t TQELWriteDOCX::DoParaRun(TQELLogPara* APara, int32_t AIndex, W::TEG_PCon
     case acrtGraphic:
       DoGraphic(static_cast<TQELCharRunGraphic*>(run)->GetGraphic(), APara, true, NewRunContent(AList, run)->AddRun());
       break;
-    case acrtHyperlink: return DoHyperlink(APara, AIndex, AList->Add()->Create_Hyperlink());
+    case acrtHyperlink: return DoHyperlink(APara, AIndex, AList);
     case acrtSimpleField: return DoSimpleField(APara, AIndex, AList->Add()->Create_FldSimple());
     case acrtLinked: DoLinkedRun(static_cast<TQELCharRunLinked*>(run), AList); break;
     case acrtFootnote:
@@ -513,18 +513,23 @@ void TQELWriteDOCX::DoParaFrame(const TQELParaFrame* AFrame, W::TCT_FramePr* AFr
 
 // ---- Hyperlinks and fields -----------------------------------------------------------------
 
-int32_t TQELWriteDOCX::DoHyperlink(TQELLogPara* APara, int32_t AIndex, W::TCT_Hyperlink* AHyperlink)
+int32_t TQELWriteDOCX::DoHyperlink(TQELLogPara* APara, int32_t AIndex, W::TEG_PContentList* AList)
 {
   auto* first = static_cast<TQELCharRunHyperlink*>(APara->GetItems(AIndex));
   TQELHyperlink* link = first->GetHyperlink();
-  if (link) {
-    if (link->FType == ahtURL)
-      AHyperlink->FR_Id = link->FId;
-    else
-      AHyperlink->FAnchor = link->FAddress;
+  std::u16string anchor;
+  if (link && link->FType == ahtBookmark && FLinkTargets) anchor = FLinkTargets->Target(link->FAddress);
+  // The runs of this one hyperlink; a run of another hyperlink opens its
+  // own. A link that goes nowhere leaves its runs in the paragraph.
+  W::TEG_PContentList* list = AList;
+  if (!link || link->FType == ahtURL || !anchor.empty()) {
+    W::TCT_Hyperlink* hyperlink = AList->Add()->Create_Hyperlink();
+    if (link && link->FType == ahtURL)
+      hyperlink->FR_Id = link->FId;
+    else if (link)
+      hyperlink->FAnchor = anchor;
+    list = hyperlink->Create_PContents();
   }
-  // The runs of this one hyperlink; a run of another hyperlink opens its own.
-  W::TEG_PContentList* list = AHyperlink->Create_PContents();
   int32_t i = AIndex;
   for (;;) {
     TQELCharRun* run = APara->GetItems(i);

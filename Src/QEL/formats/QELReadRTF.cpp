@@ -25,6 +25,10 @@ namespace {
 
 // The page for bytes when the input declares none (or one this build lacks).
 constexpr int kRtfDefaultCodePage = 1252;
+// RTF's default page and margins in points (12240 x 15840 twips, 1440).
+constexpr double kRtfDefaultPageWidth = 612;
+constexpr double kRtfDefaultPageHeight = 792;
+constexpr double kRtfDefaultMargin = 72;
 // A control word longer than this is not in the table; its letters are read
 // and dropped (RTF limits words to 32 characters).
 constexpr size_t kRtfMaxWordLen = 32;
@@ -55,9 +59,11 @@ struct TRtfNamedChar {
   char16_t Char;
 };
 constexpr TRtfNamedChar kRtfNamedChars[] = {
-    {"bullet", u'\u2022'},  {"emdash", u'\u2014'},  {"endash", u'\u2013'}, {"lquote", u'\u2018'},
-    {"rquote", u'\u2019'},  {"emspace", u'\u2003'}, {"enspace", u'\u2002'}, {"~", u'\u00a0'},
-    {"_", u'\u2011'},      {"-", u'\u00ad'},
+    {"bullet", u'\u2022'},    {"emdash", u'\u2014'},    {"endash", u'\u2013'},  {"lquote", u'\u2018'},
+    {"rquote", u'\u2019'},    {"ldblquote", u'\u201c'}, {"rdblquote", u'\u201d'}, {"emspace", u'\u2003'},
+    {"enspace", u'\u2002'},   {"qmspace", u'\u2005'},   {"~", u'\u00a0'},       {"_", u'\u2011'},
+    {"-", u'\u00ad'},         {"zwj", u'\u200d'},       {"zwnj", u'\u200c'},    {"zwbo", u'\u200b'},
+    {"zwnbo", u'\u2060'},     {"ltrmark", u'\u200e'},   {"rtlmark", u'\u200f'},
 };
 
 // The character AWord names (compared without regard to case); 0 when it
@@ -211,6 +217,15 @@ void TQELReadRTF::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool /*
     } else {
       FDoc->Clear();
       FParas = FDoc->GetLogParas();
+      // RTF's own page, for a file that gives no size or margins of its
+      // own: Letter, 12240 x 15840 twips, with margins of an inch, as
+      // LibreOffice lays such a file out.
+      if (FModifyLayout)
+        if (TQELSEP* sep = FDoc->GetSEP()) {
+          sep->SetPageWidth(kRtfDefaultPageWidth);
+          sep->SetPageHeight(kRtfDefaultPageHeight);
+          sep->FMargLeft = sep->FMargTop = sep->FMargRight = sep->FMargBottom = kRtfDefaultMargin;
+        }
     }
     ResetState();
     // A UTF-8 byte-order mark some programs write before "{\rtf" is no text.
@@ -635,7 +650,7 @@ std::u16string TQELReadRTF::DecodePending()
   // is Shift-JIS whatever \ansicpg says), then \ansicpg, then Windows-1252.
   int cp = 0;
   if (FCHP->FFontId >= 0) cp = FFontTable->GetFont(FCHP->FFontId)->FCodePage;
-  if (cp == 0 || !IsSupportedCodePage(cp)) cp = FCodePage;
+  if (cp == 0 || !IsSupportedCodePage(cp)) cp = AnsiCodePage();
   if (cp == 0 || !IsSupportedCodePage(cp)) cp = kRtfDefaultCodePage;
   std::u16string out = CodePageToUnicode(FPendingBytes, cp);
   FPendingBytes.clear();

@@ -285,6 +285,7 @@ enum TRtfIPROP : uint8_t {
   ipropSectStyle,
   ipropDataField,
   ipropAnsiCodePage,
+  ipropCharSetPage,  // \mac, \pc, \pca: the page of the file's character set
   ipropSect,  // \sect: the paragraph that ends a section takes its properties
   // The words of the list tables.
   ipropListDef,       // \list
@@ -301,9 +302,10 @@ enum TRtfIPROP : uint8_t {
   ipropDefLang,
   ipropDefLangFE,
   ipropLevelPicture,  // \levelpicture: the level's picture bullet
+  ipropDefLangBidi,   // \adeflang: the document's complex-script language
   ipropMax,
 };
-static_assert(ipropMax == 164, "165 property targets");
+static_assert(ipropMax == 166, "167 property targets");
 
 // One row of the control-word table.
 struct TRtfSymbol {
@@ -314,7 +316,7 @@ struct TRtfSymbol {
   int32_t idx;            // TRtfIPROP, TRtfIDEST, TRtfIPFN or a character code
 };
 
-inline constexpr size_t RtfSymbolCount = 284;
+inline constexpr size_t RtfSymbolCount = 286;
 // The 257 control words the reader knows, in their fixed order (the order is
 // also the lookup index).
 extern const std::array<TRtfSymbol, RtfSymbolCount> RtfSymbolTable;
@@ -822,8 +824,9 @@ class TQELReadRTF : public TQELImportDoc {
   // read), held by the numberings' picture store; inside it while > 0.
   std::vector<TQELPicture*> FListPictures;
   int32_t FInListPicture = 0;
-  // The code page \ansicpg declared (0: none).
-  int32_t AnsiCodePage() const { return FCodePage; }
+  // The code page the file declares for its text: \ansicpg's, else that of
+  // its character set (\mac, \pc, \pca); 0 when it declares none.
+  int32_t AnsiCodePage() const { return FCodePage != 0 ? FCodePage : FCharSetPage; }
   // Counts a \' escape or a byte of hex data that was skipped because it
   // is no hex digit (said once at the end of the load, QELRtfWarnBadHex).
   void BadHexSkipped() { ++FBadHexCount; }
@@ -914,6 +917,7 @@ class TQELReadRTF : public TQELImportDoc {
   std::u16string FText;
   std::string FPendingBytes;
   int32_t FCodePage = 0;
+  int32_t FCharSetPage = 0;
   // \ucN: the fallback characters still to drop after a \u, and N itself.
   int32_t FUCValue = 1;
   int32_t FSkipCount = 0;

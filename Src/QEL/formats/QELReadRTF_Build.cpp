@@ -291,13 +291,19 @@ int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
     case ipropAnsiCodePage:
       FCodePage = AValue;
       break;
+    case ipropCharSetPage:
+      FCharSetPage = AValue;
+      break;
     case ipropDefLang:
     case ipropDefLangFE:
+    case ipropDefLangBidi:
       // The document's languages, as a language tag ("fr-FR").
       if (FModifyLayout)
         if (TQELDOP* dop = FDoc->GetDOP())
           if (const std::u16string tag = LcidLanguageTag(uint32_t(AValue)); !tag.empty())
-            (AIprop == ipropDefLang ? dop->FDefaultLang : dop->FDefaultLangEastAsia) = tag;
+            (AIprop == ipropDefLang     ? dop->FDefaultLang
+             : AIprop == ipropDefLangFE ? dop->FDefaultLangEastAsia
+                                        : dop->FDefaultLangBidi) = tag;
       break;
     case ipropPlain:
       FCHP->Clear();

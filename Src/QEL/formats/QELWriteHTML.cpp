@@ -508,6 +508,7 @@ void TQELWriteHTML::WritePage(TStream& AStream)
   FBuffer.clear();
   FAttrs.clear();
   FListNumbers.clear();
+  FLinkTargets = std::make_unique<TQELLinkTargets>(FDoc->GetBookmarks(), FDoc->GetErrors());
   try {
     Collect();
     AddDefaultRules();

@@ -34,6 +34,7 @@
 #include "Platform/Types.h"
 #include "QEL/formats/QELCSSTypes.h"
 
+class TQELLinkTargets;
 class TQELLogDocEditor;
 class TQELLogParas;
 class TQELLogPara;
@@ -373,6 +374,7 @@ class TQELWriteHTML : public TObject {
   void WImg(const std::u16string& AName, double AWidthPt, double AHeightPt, const std::u16string& AAlt);
 
   TQELLogDocEditor* FDoc;  // not owned
+  std::unique_ptr<TQELLinkTargets> FLinkTargets;  // for one save
   TStream* FStream = nullptr;
   std::string FBuffer;
   std::vector<std::string> FAttrs;

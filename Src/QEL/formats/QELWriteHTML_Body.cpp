@@ -316,16 +316,21 @@ void TQELWriteHTML::DoPara(TQELLogPara* APara, bool /*AInTable*/, TQELGraphicRot
   StartParaText();
   FLinkOpen = nullptr;
   TQELGraphicObjList* graphics = APara->GetGraphics();
+  if (FOptions.Contains(aweoSaveTextBoxes)) {
+    // The text boxes the paragraph anchors, floating or in its text: a box
+    // is a block, it goes before the paragraph element.
+    auto box = [&](TQELGraphicObj* g) {
+      if (!g || g->Type_() <= agtRotate) return;
+      auto* rot = dynamic_cast<TQELGraphicRotate*>(g);
+      TQELGrTextBox* tb = rot ? rot->GetTextBox() : nullptr;
+      if (auto* ed = tb ? dynamic_cast<TQELLogDocEditor*>(tb->FOwner) : nullptr) DoTextBox(ed, ADepth + 1);
+    };
+    for (int32_t i = 0; graphics && i < graphics->Count(); ++i) box(graphics->GetItems(i));
+    for (int32_t i = 0; i < APara->Count(); ++i)
+      if (TQELCharRun* run = APara->GetItems(i); run->Type_() == acrtGraphic)
+        box(static_cast<TQELCharRunGraphic*>(run)->GetGraphic());
+  }
   if (graphics) {
-    if (FOptions.Contains(aweoSaveTextBoxes)) {
-      for (int32_t i = 0; i < graphics->Count(); ++i) {
-        TQELGraphicObj* g = graphics->GetItems(i);
-        if (!g || g->Type_() <= agtRotate) continue;
-        auto* rot = dynamic_cast<TQELGraphicRotate*>(g);
-        TQELGrTextBox* tb = rot ? rot->GetTextBox() : nullptr;
-        if (auto* ed = tb ? dynamic_cast<TQELLogDocEditor*>(tb->FOwner) : nullptr) DoTextBox(ed, ADepth + 1);
-      }
-    }
     // A horizontal line is a block: it goes before the paragraph element.
     for (int32_t i = 0; i < graphics->Count(); ++i) {
       TQELGraphicObj* g = graphics->GetItems(i);
@@ -378,10 +383,14 @@ void TQELWriteHTML::DoPara(TQELLogPara* APara, bool /*AInTable*/, TQELGraphicRot
     FFirstRun = i == 0;
     FFollows = follows[size_t(i)];
     TQELHyperlink* link = HtmlHyperlinkOf(run);
+    // A link to a bookmark the document lacks is its text alone.
+    std::u16string anchor;
+    if (link && link->FType == ahtBookmark && FLinkTargets && (anchor = FLinkTargets->Target(link->FAddress)).empty())
+      link = nullptr;
     if (FLinkOpen && link != FLinkOpen) CloseLink();
     if (link && !FLinkOpen) {
       if (link->FType == ahtURL) WAttr("href", link->FAddress);
-      else if (link->FType == ahtBookmark) WAttr("href", u"#" + link->FAddress);
+      else if (link->FType == ahtBookmark) WAttr("href", u"#" + anchor);
       WTag("a");
       FLinkOpen = link;
     }
@@ -749,10 +758,14 @@ void TQELWriteHTML::DoTextBox(TQELLogDocEditor* ADoc, int32_t ADepth)
     return;
   }
   TQELCSSSelector style;
-  style.AddValue(zocpPOSITION, zocvABSOLUTE);
-  if (g->FWrap == agowBehind) style.AddInteger(zocpZ_INDEX, -1);
-  style.AddSizePt(zocpMARGIN_LEFT, g->FPosLeft);
-  style.AddSizePt(zocpMARGIN_TOP, g->FPosTop);
+  // A floating box stands where its graphic is placed; one in the text of
+  // its paragraph stands before it.
+  if (g->FWrap != agowInLine) {
+    style.AddValue(zocpPOSITION, zocvABSOLUTE);
+    if (g->FWrap == agowBehind) style.AddInteger(zocpZ_INDEX, -1);
+    style.AddSizePt(zocpMARGIN_LEFT, g->FPosLeft);
+    style.AddSizePt(zocpMARGIN_TOP, g->FPosTop);
+  }
   style.AddSizePt(zocpWIDTH, g->GetWidth());
   style.AddSizePt(zocpHEIGHT, g->GetHeight());
   style.AddBorder(zocvSOLID, g->FStrokeColor, g->FStrokeWeight);

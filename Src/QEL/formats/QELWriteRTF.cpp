@@ -603,15 +603,20 @@ void TQELWriteRTF::DoMainDocument(TQELLogParas* AParas)
   FBody.clear();
   FBodyBytes = 0;
   FGaps.clear();
+  FPicturesLeftOut.clear();
+  FLinkTargets = std::make_unique<TQELLinkTargets>(FDoc->GetBookmarks(), FDoc->GetErrors());
   FLastFont.clear();
   FLastFontIndex = -1;
   // The words of the document's languages each run's \\plain is followed by
-  // (the body is collected before the header is written).
+  // (the body is collected before the header is written): readers such as
+  // LibreOffice take a paragraph's language from its text, not from
+  // \\deflang. The complex-script language is the header's \\adeflang
+  // alone: runs have none of their own, and a bare \\alang is taken by
+  // LibreOffice as the run's Western language.
   FRunLang.clear();
   if (const TQELDOP* dop = FDoc->GetDOP()) {
     if (const uint32_t lang = LanguageTagLcid(dop->FDefaultLang)) FRunLang += "\\lang" + std::to_string(lang);
     if (const uint32_t fe = LanguageTagLcid(dop->FDefaultLangEastAsia)) FRunLang += "\\langfe" + std::to_string(fe);
-    if (const uint32_t bidi = LanguageTagLcid(dop->FDefaultLangBidi)) FRunLang += "\\alang" + std::to_string(bidi);
   }
 
   if (TQELBookmarks* bms = FDoc->GetBookmarks()) bms->Reindex();
@@ -687,6 +692,7 @@ void TQELWriteRTF::DoMainDocument(TQELLogParas* AParas)
   if (const TQELDOP* dop = FDoc->GetDOP()) {
     if (const uint32_t lang = LanguageTagLcid(dop->FDefaultLang)) WProp("deflang", int64_t(lang));
     if (const uint32_t fe = LanguageTagLcid(dop->FDefaultLangEastAsia)) WProp("deflangfe", int64_t(fe));
+    if (const uint32_t bidi = LanguageTagLcid(dop->FDefaultLangBidi)) WProp("adeflang", int64_t(bidi));
   }
   if (TQELSEP* sep = FDoc->GetSEP()) {
     WPropTwips("paperw", sep->GetPageWidth());

@@ -24,6 +24,7 @@
 
 #include "Platform/Types.h"
 
+class TQELLinkTargets;
 class TQELLogDocEditor;
 class TQELLogSelection;
 class TQELLogParas;
@@ -192,8 +193,12 @@ class TQELWriteRTF : public TObject {
   };
   void DoComplexMark(TQELLogPara* APara, int32_t AIndex, const std::vector<int32_t>& AOrder, TQELCharRunLinked* AMark,
                      std::vector<TRtfOpenField>& AOpen);
+  // A picture RTF cannot hold (bytes of no kind it names, no bitmap to
+  // make a PNG of) writes nothing; PictureLeftOut says so once per picture
+  // (warning 3660).
   void DoPicture(TQELCharRunPicture* ARun);
   void DoPicture(TQELGraphicPicture* AGraphic);
+  void PictureLeftOut(const void* APicture, const std::u16string& AName);
   void DoGraphic(TQELGraphicObj* AGraphic);
   void DoTable(TQELTable* ATable);
   void DoTableRow(TQELTable* ATable, int32_t ARow);
@@ -202,6 +207,8 @@ class TQELWriteRTF : public TObject {
 
   TQELLogDocEditor* FDoc;  // not owned
   TStream* FStream = nullptr;
+  std::vector<const void*> FPicturesLeftOut;  // each said once
+  std::unique_ptr<TQELLinkTargets> FLinkTargets;  // for one save
   std::string FBuffer;  // output collected and flushed in large pieces
   // The body walk: its output in pieces (FBuffer holds the rest), their
   // total size, and the gaps in order of position.
@@ -224,8 +231,8 @@ class TQELWriteRTF : public TObject {
   std::vector<TQELStyle*> FStyles;
   std::unordered_map<const TQELStyle*, int32_t> FStyleIndex;
   bool FHasNumbering = false;
-  // The document's languages as run words (\\lang, \\langfe, \\alang),
-  // written after each run's \\plain; empty when it names none.
+  // The document's languages as run words (\\lang, \\langfe), written
+  // after each run's \\plain; empty when it names none.
   std::string FRunLang;
   // Table nesting while writing (1 = a cell of a top-level table).
   int32_t FTableLevel = 0;

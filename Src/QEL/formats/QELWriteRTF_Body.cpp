@@ -4,9 +4,12 @@
 // nested ones with the nesting syntax every reader understands.
 #include "QEL/formats/QELWriteRTF.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "Platform/QELLimits.h"
@@ -15,6 +18,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELGraphics.h"
@@ -107,37 +111,81 @@ const char* PictTypeWord(TQELPictureType AType)
   }
 }
 
-// The bytes of a picture as RTF holds them, with the word of their kind
-// (empty when RTF names none): what the bytes are decides, never the type
-// the model was told. A metafile goes without its placeable header, which
-// RTF does not hold; a picture of a kind RTF does not name goes as PNG
-// when it has a bitmap to make one from, else as it is, unnamed. The
-// bitmap is asked for only then (AGetBitmap may decode the picture).
+// The bytes of a picture as RTF holds them, with the word of their kind:
+// what the bytes are decides, never the type the model was told. A
+// metafile goes without its placeable header, which RTF does not hold (a
+// header before bytes that are no metafile makes no metafile); a picture
+// of a kind RTF does not name goes as PNG when it has a bitmap to make one
+// from. The bitmap is asked for only then (AGetBitmap may decode the
+// picture). False, Word nil, for a picture RTF cannot hold: other readers
+// (LibreOffice) refuse a whole file for one \pict whose bytes they cannot
+// read, so such a picture is left out.
 struct TRtfPictData {
   const char* Word = nullptr;
   std::string_view Bytes;
   TMemoryStream Png;
 };
 
-void RtfPictData(const TMemoryStream& AData, const std::function<TQELBitmap*()>& AGetBitmap, TRtfPictData& AOut)
+// The word of the kind RTF names the picture's bytes by, and the bytes RTF
+// holds (a metafile's without its placeable header); nil for bytes of
+// another kind.
+const char* RtfPictWord(const TMemoryStream& AData, std::string_view& ABytes)
 {
   const std::vector<uint8_t>& bytes = AData.Bytes();
-  AOut.Bytes = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const TQELPictureType kind = PictureTypeFromBytes(bytes);
-  AOut.Word = PictTypeWord(kind);
-  if (kind == aptWMF && bytes.size() > 22 && bytes[0] == 0xD7 && bytes[1] == 0xCD) AOut.Bytes.remove_prefix(22);
-  if (AOut.Word) return;
+  ABytes = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  TQELPictureType kind = PictureTypeFromBytes(bytes);
+  if (kind == aptWMF && bytes.size() > 22 && bytes[0] == 0xD7 && bytes[1] == 0xCD) {
+    ABytes.remove_prefix(22);
+    if (PictureTypeFromBytes(std::span<const uint8_t>(bytes).subspan(22)) != aptWMF) kind = aptUnknown;
+  }
+  return PictTypeWord(kind);
+}
+
+bool RtfPictData(const TMemoryStream& AData, const std::function<TQELBitmap*()>& AGetBitmap, TRtfPictData& AOut)
+{
+  AOut.Word = RtfPictWord(AData, AOut.Bytes);
+  if (AOut.Word) return true;
   TQELBitmap* ABitmap = AGetBitmap();
-  if (!ABitmap || ABitmap->GetPixWidth() <= 0 || ABitmap->GetPixHeight() <= 0) return;
+  if (!ABitmap || ABitmap->GetPixWidth() <= 0 || ABitmap->GetPixHeight() <= 0) return false;
   try {
     ABitmap->SaveToStream(AOut.Png, aptPNG);
   } catch (const QELException&) {
     AOut.Png.Clear();
-    return;
+    return false;
   }
   const std::vector<uint8_t>& png = AOut.Png.Bytes();
   AOut.Word = "pngblip";
   AOut.Bytes = std::string_view(reinterpret_cast<const char*>(png.data()), png.size());
+  return true;
+}
+
+// The picture a picture graphic shows (a barcode's own image, made here
+// and held by AHold), as RtfPictData gives it; a picture decoded only to
+// make its PNG is let go again. Nil picture or false: nothing to write.
+TQELPicture* RtfGraphicPictData(TQELGraphicPicture* AGraphic, std::shared_ptr<TQELPicture>& AHold, TRtfPictData& AOut)
+{
+  // A barcode's canvas holds no painting of it: it gets an image of its own.
+  AHold = QELBarcodePicture(AGraphic);
+  TQELPicture* pic = AHold ? AHold.get() : AGraphic->GetPicture();
+  if (!pic) return nullptr;
+  AGraphic->BeforeSave();
+  auto* bmp = dynamic_cast<TQELPictureBMP*>(pic);
+  const bool decoded = bmp && bmp->IsDecoded();
+  const bool held = RtfPictData(pic->GetOrigData(), [bmp] { return bmp ? bmp->GetBitmap() : nullptr; }, AOut);
+  if (bmp && !decoded && bmp->IsDecoded()) bmp->ReleaseBitmap();
+  return held ? pic : nullptr;
+}
+
+// Whether RTF can hold the picture a picture graphic shows, told without
+// decoding it: bytes of a kind RTF names, or a bitmap whose header gives
+// its size (a barcode always).
+bool RtfGraphicPictHeld(TQELGraphicPicture* AGraphic)
+{
+  if (AGraphic->Type_() == agtBarcode) return true;
+  TQELPicture* pic = AGraphic->GetPicture();
+  std::string_view bytes;
+  return pic && (RtfPictWord(pic->GetOrigData(), bytes) ||
+                 (pic->IsBitmap() && pic->GetWidth() > 0 && pic->GetHeight() > 0));
 }
 
 // Run AIndex of the paragraph's logical order (AOrder: the paragraph's
@@ -271,13 +319,17 @@ void TQELWriteRTF::DoPara(TQELLogPara* APara)
   for (int32_t i = 0; i < APara->Count(); ++i) {
     TQELCharRun* run = RtfRunAt(APara, i, order);
     TQELHyperlink* link = HyperlinkOf(run);
+    // A link to a bookmark the document lacks is its runs alone.
+    std::u16string anchor;
+    if (link && link->FType == ahtBookmark && FLinkTargets && (anchor = FLinkTargets->Target(link->FAddress)).empty())
+      link = nullptr;
     if (openLink && link != openLink) {
       WStr("}}");
       openLink = nullptr;
     }
     if (link && !openLink) {
       std::string arg;
-      if (link->FType == ahtBookmark) arg = "\\\\l " + QuoteFieldArg(link->FAddress);
+      if (link->FType == ahtBookmark) arg = "\\\\l " + QuoteFieldArg(anchor);
       else arg = QuoteFieldArg(link->FAddress);
       WBeginField("HYPERLINK", arg);
       openLink = link;
@@ -564,10 +616,24 @@ void TQELWriteRTF::DoComplexMark(TQELLogPara* APara, int32_t AIndex, const std::
 
 // ---- Pictures and graphics --------------------------------------------------------------
 
+void TQELWriteRTF::PictureLeftOut(const void* APicture, const std::u16string& AName)
+{
+  if (std::find(FPicturesLeftOut.begin(), FPicturesLeftOut.end(), APicture) != FPicturesLeftOut.end()) return;
+  FPicturesLeftOut.push_back(APicture);
+  if (TQELErrorManager* errors = FDoc->GetErrors())
+    errors->Warning({AName, u"its bytes are no picture of a kind RTF holds"}, QELWarnPictureLeftOut);
+}
+
 void TQELWriteRTF::DoPicture(TQELCharRunPicture* ARun)
 {
-  WStr("{\\pict");
   TQELBitmap* bmp = ARun->GetBitmap();
+  TMemoryStream* orig = ARun->GetOrigData();
+  TRtfPictData data;
+  if (!orig || !RtfPictData(*orig, [bmp] { return bmp; }, data)) {
+    PictureLeftOut(ARun, u"\\pict");
+    return;
+  }
+  WStr("{\\pict");
   const int32_t pw = bmp ? bmp->GetPixWidth() : 0;
   const int32_t ph = bmp ? bmp->GetPixHeight() : 0;
   TQELRootData* root = FDoc->GetParaManager();
@@ -575,9 +641,7 @@ void TQELWriteRTF::DoPicture(TQELCharRunPicture* ARun)
   const double ppiy = root && root->FPPIY > 0 ? root->FPPIY : 96;
   WPropTwips("picwgoal", pw * 72.0 / ppix);
   WPropTwips("pichgoal", ph * 72.0 / ppiy);
-  TRtfPictData data;
-  if (TMemoryStream* orig = ARun->GetOrigData()) RtfPictData(*orig, [bmp] { return bmp; }, data);
-  if (data.Word) WProp(data.Word);
+  WProp(data.Word);
   WProp("picw", int64_t(pw));
   WProp("pich", int64_t(ph));
   WStr(" ");
@@ -587,24 +651,19 @@ void TQELWriteRTF::DoPicture(TQELCharRunPicture* ARun)
 
 void TQELWriteRTF::DoPicture(TQELGraphicPicture* AGraphic)
 {
+  std::shared_ptr<TQELPicture> barcode;
+  TRtfPictData data;
+  TQELPicture* pic = RtfGraphicPictData(AGraphic, barcode, data);
+  if (!pic) {
+    if (AGraphic->GetPicture()) PictureLeftOut(AGraphic->GetPicture(), AGraphic->GetPicture()->FUserName);
+    return;
+  }
   WStr("{\\pict");
   WPropTwips("picwgoal", AGraphic->GetWidth());
   WPropTwips("pichgoal", AGraphic->GetHeight());
-  // A barcode's canvas holds no painting of it: it gets an image of its own.
-  const std::shared_ptr<TQELPicture> barcode = QELBarcodePicture(AGraphic);
-  TQELPicture* pic = barcode ? barcode.get() : AGraphic->GetPicture();
-  TRtfPictData data;
-  if (pic) {
-    AGraphic->BeforeSave();
-    // A picture decoded only to make its PNG here is let go again.
-    auto* bmp = dynamic_cast<TQELPictureBMP*>(pic);
-    const bool decoded = bmp && bmp->IsDecoded();
-    RtfPictData(pic->GetOrigData(), [bmp] { return bmp ? bmp->GetBitmap() : nullptr; }, data);
-    if (bmp && !decoded && bmp->IsDecoded()) bmp->ReleaseBitmap();
-    if (data.Word) WProp(data.Word);
-    WProp("picw", int64_t(pic->GetWidth()));
-    WProp("pich", int64_t(pic->GetHeight()));
-  }
+  WProp(data.Word);
+  WProp("picw", int64_t(pic->GetWidth()));
+  WProp("pich", int64_t(pic->GetHeight()));
   // Crops are kept as fractions of the picture: RTF takes twips of the
   // shown size.
   WPropTwipsNZ("piccropl", AGraphic->FCropLeft * AGraphic->GetWidth());
@@ -628,9 +687,18 @@ void TQELWriteRTF::DoGraphic(TQELGraphicObj* AGraphic)
   const bool floating = AGraphic->FWrap != agowInLine;
   const bool isShape = AGraphic->Type_() == agtShape;
   const bool isPicture = AGraphic->Type_() == agtPicture || AGraphic->Type_() == agtBarcode;
-  const bool instance = floating || isShape;
+  // A picture RTF cannot hold goes with its shape.
+  if (isPicture && !RtfGraphicPictHeld(static_cast<TQELGraphicPicture*>(AGraphic))) {
+    if (TQELPicture* pic = static_cast<TQELGraphicPicture*>(AGraphic)->GetPicture())
+      PictureLeftOut(pic, pic->FUserName);
+    return;
+  }
+  // A graphic holding a text box (a shape, the frame of a DrawingML text
+  // box) is a text box shape: its text goes with it.
+  const bool hasBox = !isPicture && rot->GetTextBox();
+  const bool instance = floating || isShape || hasBox;
   TQELLogDocEditor* boxText = nullptr;
-  if (TQELGrTextBox* tb = isShape ? rot->GetTextBox() : nullptr) boxText = dynamic_cast<TQELLogDocEditor*>(tb->FOwner);
+  if (TQELGrTextBox* tb = hasBox ? rot->GetTextBox() : nullptr) boxText = dynamic_cast<TQELLogDocEditor*>(tb->FOwner);
   WStr("{");
   if (instance) {
     WProp("shp");
@@ -639,8 +707,12 @@ void TQELWriteRTF::DoGraphic(TQELGraphicObj* AGraphic)
     WPropTwips("shptop", AGraphic->FPosTop);
     WPropTwips("shpright", AGraphic->FPosLeft + AGraphic->GetWidth());
     WPropTwips("shpbottom", AGraphic->FPosTop + AGraphic->GetHeight());
-    if (isShape && rot->GetTextBox()) WShpProp("shapeType", "202");
-    else if (isPicture) WShpProp("shapeType", "75");
+    if (hasBox)
+      WShpProp("shapeType", AGraphic->Type_() == agtEllipse     ? "3"
+                            : AGraphic->Type_() == agtRoundRect ? "2"
+                                                                : "202");
+    else if (isPicture)
+      WShpProp("shapeType", "75");
     switch (AGraphic->FHorizPosRel) {
       case agohprMargin: WProp("shpbxmargin"); break;
       case agohprPage: WProp("shpbxpage"); break;
@@ -657,11 +729,13 @@ void TQELWriteRTF::DoGraphic(TQELGraphicObj* AGraphic)
     if (rot->GetAngle() != 0)
       WShpProp("rotation", RoundTw(rot->GetAngle() * -60000.0 * 180.0 / std::numbers::pi));
   }
-  if (isShape) {
+  if (isShape || hasBox) {
     WShpProp("fillColor", int64_t(rot->GetFillTColor()));
+    if (!rot->FFilled) WShpProp("fFilled", "0");
     WShpPropNZ("lineColor", int64_t(rot->GetStrokeTColor()));
     WShpPropNZ("lineWidth", RoundTw(rot->FStrokeWeight * 12700.0));
-    if (rot->GetTextBox()) {
+    if (!rot->FStroked) WShpProp("fLine", "0");
+    if (hasBox) {
       WStr("{\\shptxt ");
       if (boxText) {
         const int32_t level = FTableLevel;

@@ -157,6 +157,7 @@ void TQELErrorManager::Warning(const std::vector<std::u16string>& AArgs, int32_t
       text = u"Picture " + Quoted(Arg(AArgs, 0)) + u" is damaged and shows as an empty frame: " + Arg(AArgs, 1);
       break;
     case 3660: text = u"Picture " + Quoted(Arg(AArgs, 0)) + u" was left out: " + Arg(AArgs, 1); break;
+    case 3661: text = u"The link to bookmark " + Quoted(Arg(AArgs, 0)) + u" was left out: " + Arg(AArgs, 1); break;
     default: return;
   }
   // The text is complete: it is recorded as it stands.

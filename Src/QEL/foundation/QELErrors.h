@@ -76,7 +76,8 @@ class TQELErrorManager : public TPersistent {
   // 3521, 3522; 3610, a DOCX part skipped: name and reason; 3611, a DOCX
   // picture beyond an image limit: name and limit key; 3612, a DOCX
   // picture whose bytes are damaged: name and what is wrong; 3660, a
-  // picture a reader left out: what it was and why): AArgs[0] and
+  // picture a reader or writer left out: what it was and why; 3661, a link
+  // a writer left out: the bookmark it names and why): AArgs[0] and
   // AArgs[1] are put into the number's template
   // (a missing argument counts as empty). Any other number is ignored and
   // not counted.

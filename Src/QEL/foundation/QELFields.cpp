@@ -7,6 +7,7 @@
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELUtils.h"
 
 namespace {
@@ -131,7 +132,6 @@ void TQELSimpleField::Assign(const TQELSimpleField* AField)
 std::u16string TQELSimpleField::AsText() const
 {
   switch (FType) {
-    case asftUnknown: return FInstrText;
     case asftDate: return DateToStr(Now());
     case asftRef: return u"<<REF>>";
     default: return std::u16string();
@@ -346,6 +346,17 @@ TQELBookmark* TQELBookmarks::Add(const std::u16string& AName, TQELFieldSelection
   FItems.push_back(b);
   FByName.emplace(NameKey(AName), b);
   return b;
+}
+
+std::u16string TQELLinkTargets::Target(const std::u16string& AName)
+{
+  if (AName == u"_top") return AName;
+  if (const TQELBookmark* bookmark = FBookmarks ? FBookmarks->Find(AName) : nullptr) return bookmark->GetName();
+  if (FErrors && std::find(FSaid.begin(), FSaid.end(), AName) == FSaid.end()) {
+    FSaid.push_back(AName);
+    FErrors->Warning({AName, u"the document has no such bookmark; its text stays"}, QELWarnLinkLeftOut);
+  }
+  return std::u16string();
 }
 
 TQELBookmark* TQELBookmarks::Find(const std::u16string& AName) const

@@ -115,8 +115,10 @@ class TQELSimpleField : public TQELMonoField {
   const std::u16string& GetInstrText() const { return FInstrText; }
   // Copies kind, instruction, locked flag and name (not the parameters).
   void Assign(const TQELSimpleField* AField);
-  // Unknown: the instruction; date: today's short date; ref: "<<REF>>";
-  // everything else empty (layout and reports supply those results).
+  // Date: today's short date; ref: "<<REF>>"; everything else empty
+  // (layout and reports supply those results). A field shows its result,
+  // never its instruction: a kind nothing here computes (TOC, SEQ ...)
+  // starts empty and keeps the result its file gave it.
   virtual std::u16string AsText() const;
 
   TQELSimpleFieldType FType;
@@ -339,6 +341,34 @@ class TQELBookmarks : public TObject {
  private:
   std::vector<TQELBookmark*> FItems;  // registration order
   std::unordered_multimap<std::u16string, TQELBookmark*> FByName;  // lower-cased name
+};
+
+// The warning a writer records for a link to a bookmark the document does
+// not have, written as its text alone (the bookmark's name, and why).
+inline constexpr int32_t QELWarnLinkLeftOut = 3661;
+
+class TQELErrorManager;
+
+// The targets a writer gives links to bookmarks, for one save. A link names
+// a bookmark the document has (found ignoring case, as the document finds
+// bookmarks), written with that bookmark's own name, or "_top", the
+// document's start, which word processors know. A link to a bookmark the
+// document does not have goes nowhere: it is written as its text alone,
+// and said once per name (warning 3661).
+class TQELLinkTargets {
+ public:
+  TQELLinkTargets(const TQELBookmarks* ABookmarks, TQELErrorManager* AErrors)
+      : FBookmarks(ABookmarks), FErrors(AErrors)
+  {
+  }
+  // The name to write a link to the bookmark AName with; empty when it
+  // goes nowhere.
+  std::u16string Target(const std::u16string& AName);
+
+ private:
+  const TQELBookmarks* FBookmarks;  // not owned
+  TQELErrorManager* FErrors;        // not owned
+  std::vector<std::u16string> FSaid;
 };
 
 class TQELPermissions;

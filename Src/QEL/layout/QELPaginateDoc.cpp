@@ -274,13 +274,11 @@ void TQELPaginatorImpl::CalcField(TQELLogPara* APara, TQELCharRunSimpleField* AC
     case asftRef: DoRef(ACR); break;
     case asftNumpages:
     case asftPage: ACR->SetText(u"88"); break;
+    // A field this layout cannot compute shows the result it holds, which
+    // may be empty; never its instruction.
     case asftFormula:
-    case asftMergeField: break;
-    // A field this layout cannot compute shows the result it holds; one
-    // that holds none shows its instruction.
-    case asftUnknown:
-      if (ACR->GetRawText().empty() && ACR->GetOwnsField()) ACR->SetText(field->GetInstrText());
-      break;
+    case asftMergeField:
+    case asftUnknown: break;
   }
 }
 

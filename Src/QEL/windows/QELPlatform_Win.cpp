@@ -269,11 +269,9 @@ void TQELClipboardWin::SetAsStreamBMP(TStream& AStream)
   if (!FOkCopyFormats.Contains(acfBitmap)) return;
   std::string bytes = ReadFrom(AStream, true);
   const TQELImageFormat format = SniffImageFormat(bytes);
-  if (format == TQELImageFormat::PNG || format == TQELImageFormat::JPEG || format == TQELImageFormat::TIFF) {
+  if (format != TQELImageFormat::BMP && format != TQELImageFormat::Unknown) {
     try {
-      TQELRawImage img = format == TQELImageFormat::PNG    ? DecodePNG(bytes)
-                         : format == TQELImageFormat::JPEG ? DecodeJPEG(bytes)
-                                                           : DecodeTIFF(bytes);
+      TQELRawImage img = DecodeImage(bytes, format);
       UnpremultiplyImage(img);
       bytes = EncodeBMP(img);
     } catch (const EQELImageError&) {

@@ -61,6 +61,7 @@ TQELImageFormat FormatOfType(TQELPictureType AType)
     case aptPNG: return TQELImageFormat::PNG;
     case aptJPG: return TQELImageFormat::JPEG;
     case aptTIF: return TQELImageFormat::TIFF;
+    case aptGIF: return TQELImageFormat::GIF;
     default: return TQELImageFormat::Unknown;
   }
 }
@@ -278,7 +279,7 @@ void TQELBitmapVcl::SetPixel(int32_t AX, int32_t AY, uint32_t AARGB)
 void TQELBitmapVcl::LoadFromStream(TStream& AStream, TQELPictureType APictType)
 {
   const TQELImageFormat named = FormatOfType(APictType);
-  if (named == TQELImageFormat::Unknown && APictType != aptUnknown) return;  // GIF, metafiles, ...
+  if (named == TQELImageFormat::Unknown && APictType != aptUnknown) return;  // metafiles, ...
   // The policy follows the type the caller named; a file without a known
   // signature is taken as BMP.
   TFailPolicy policy = PolicyOf(named == TQELImageFormat::Unknown ? TQELImageFormat::BMP : named);

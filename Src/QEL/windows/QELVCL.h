@@ -38,11 +38,11 @@ typedef struct _cairo cairo_t;
 // the bitmap, valid until the size changes or the bitmap is loaded).
 //
 // LoadFromStream rewinds the stream and decodes it by type; a failure leaves
-// the bitmap as it was. aptBMP and aptPNG raise their decoding errors,
-// aptJPG and aptTIF swallow them; aptGIF, aptEMF, aptWMF, aptPIC and aptRAW
-// load nothing. aptUnknown looks at the signature and then follows the rules
-// of the type found (GIF: nothing; no known signature: decoded as BMP, so the
-// BMP error is raised). A stream longer than the limit ImageStreamBytes
+// the bitmap as it was. aptBMP, aptPNG and aptGIF (its first picture) raise
+// their decoding errors, aptJPG and aptTIF swallow them; aptEMF, aptWMF,
+// aptPIC and aptRAW load nothing. aptUnknown looks at the signature and then
+// follows the rules of the type found (no known signature: decoded as BMP,
+// so the BMP error is raised). A stream longer than the limit ImageStreamBytes
 // (Platform/QELLimits.h) fails like a decoding error, "Image is too large".
 //
 // SaveToStream writes PNG, JPEG, BMP or TIFF at the stream's position

@@ -33,6 +33,7 @@ const TCodecCase kCodecCases[] = {
     {"sample.png", DecodePNG},      {"sample.jpg", DecodeJPEG},      {"sample.tif", DecodeTIFF},
     {"sample_24.bmp", DecodeBMP},   {"sample_8.bmp", DecodeBMP},     {"sample_rle8.bmp", DecodeBMP},
     {"sample_565_v3.bmp", DecodeBMP},  {"sample_alpha.bmp", DecodeBMP}, {"sample_alpha.tif", DecodeTIFF},
+    {"sample.gif", DecodeGIF},      {"sample_interlaced.gif", DecodeGIF}, {"sample_anim.gif", DecodeGIF},
 };
 
 TEST(ImageCodecsLinuxHostile, TruncatedFilesGiveACleanError)
@@ -117,6 +118,70 @@ TEST(ImageCodecsLinuxHostile, HugeSizesInHeadersAreRefusedBeforeAllocating)
   jpg[sof + 7] = char(0xEA);
   jpg[sof + 8] = char(0x60);
   EXPECT_THROW(DecodeJPEG(jpg), EQELImageError);
+
+  // GIF whose screen, or whose picture inside a screen in range, claims
+  // 60000 x 60000.
+  std::string gif = qeltest::ReadFile(CodecImagePath("sample.gif"));
+  const size_t image = gif.find(',', 13);
+  ASSERT_NE(image, std::string::npos);
+  for (size_t at : {size_t(6), image + 5}) {
+    std::string big = gif;
+    for (size_t i : {at, at + 2}) {
+      big[i] = char(0x60);
+      big[i + 1] = char(0xEA);
+    }
+    try {
+      DecodeGIF(big);
+      ADD_FAILURE() << "no error";
+    } catch (const EQELImageError& e) {
+      EXPECT_STREQ(e.what(), "Image is too large");
+    }
+  }
+}
+
+// GIF as writers store it: the first picture of the file on its logical
+// screen, interlaced rows in their places, the transparent colour
+// transparent, an animation shown by its first frame.
+TEST(ImageCodecsLinux, GifPicturesDecodeAsTheyShow)
+{
+  constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kClear = 0;
+  struct TCase {
+    const char* File;
+    int32_t Width, Height;
+    uint32_t TopLeft, Middle, BottomRight;  // 0xAARRGGBB at (4, 3), (20, 12), (33, 20)
+  } cases[] = {
+      {"sample.gif", 37, 23, kRed, kBlue, kGreen},
+      {"sample_interlaced.gif", 37, 23, kRed, kBlue, kGreen},
+      {"sample_transparent.gif", 37, 23, kRed, kBlue, kClear},
+      {"sample_anim.gif", 37, 23, kRed, kRed, kRed},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const TQELRawImage img = DecodeGIF(qeltest::ReadFile(CodecImagePath(c.File)));
+    ASSERT_EQ(img.Width, c.Width);
+    ASSERT_EQ(img.Height, c.Height);
+    ASSERT_EQ(img.Pixels.size(), size_t(img.Width) * size_t(img.Height) * 4);
+    auto at = [&](int32_t AX, int32_t AY) {
+      const uint8_t* p = img.Pixels.data() + (size_t(AY) * size_t(img.Width) + size_t(AX)) * 4;
+      return p[3] == 0 ? kClear : uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    EXPECT_EQ(at(4, 3), c.TopLeft);
+    EXPECT_EQ(at(20, 12), c.Middle);
+    EXPECT_EQ(at(33, 20), c.BottomRight);
+  }
+  // The format by its signature, and the size from the header alone.
+  const std::string gif = qeltest::ReadFile(qeltest::DataPath("pictures/sample87.gif"));
+  EXPECT_EQ(SniffImageFormat(gif), TQELImageFormat::GIF);
+  EXPECT_EQ(ImageDecoderFor(TQELImageFormat::PNG, gif), TQELImageFormat::GIF);
+  int64_t w = 0, h = 0;
+  EXPECT_TRUE(ReadImageSize(gif, TQELImageFormat::GIF, w, h));
+  EXPECT_EQ(w * 10 + h, 43);
+  EXPECT_EQ(DecodeImage(gif, TQELImageFormat::GIF).Width, 4);
+  // A file without colours, or without a picture, decodes to nothing.
+  std::string bare = gif.substr(0, 13);
+  bare[10] = 0;  // no global colour table
+  EXPECT_THROW(DecodeGIF(bare + gif.substr(13 + 6)), EQELImageError);
+  EXPECT_THROW(DecodeGIF(gif.substr(0, 13 + 6) + ";"), EQELImageError);
 }
 
 TEST(ImageCodecsLinuxHostile, ImpossibleBmpHeadersAreRefused)
@@ -164,8 +229,11 @@ TEST(ImageCodecsLinuxLimits, SideAndPixelLimitsStopEveryDecoder)
       {TQELLimit::ImageSide, 37, true},
       {TQELLimit::ImagePixels, 37 * 23, true},
   };
-  const TCodecCase decoders[] = {
-      {"sample.png", DecodePNG}, {"sample.jpg", DecodeJPEG}, {"sample.tif", DecodeTIFF}, {"sample_24.bmp", DecodeBMP}};
+  const TCodecCase decoders[] = {{"sample.png", DecodePNG},
+                                 {"sample.jpg", DecodeJPEG},
+                                 {"sample.tif", DecodeTIFF},
+                                 {"sample_24.bmp", DecodeBMP},
+                                 {"sample.gif", DecodeGIF}};
   for (const TCodecCase& d : decoders) {
     const std::string data = qeltest::ReadFile(CodecImagePath(d.File));
     for (const auto& c : settings) {

@@ -210,7 +210,7 @@ TEST_F(LogDocumentTest, UpdateFieldsReachesNestedTablesButNotSubDocuments)
   EXPECT_EQ(top->GetRawText(), today);
   EXPECT_EQ(nested->GetRawText(), today);
   EXPECT_EQ(ref->GetRawText(), u"<<REF>>");
-  EXPECT_EQ(unknown->GetRawText(), u"WHATEVER \\* MERGEFORMAT");
+  EXPECT_EQ(unknown->GetRawText(), u"old");  // its result, never its instruction
   EXPECT_EQ(page->GetRawText(), u"");
   EXPECT_EQ(inHeader->GetRawText(), u"old");
 }

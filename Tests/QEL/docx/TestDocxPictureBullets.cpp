@@ -53,6 +53,7 @@ std::vector<PbCase> PbCases()
 {
   return {
       {"png", {{0, "sample.png"}}, {0}, 2, 1},
+      {"gif", {{0, "sample.gif"}}, {0}, 2, 1},
       {"two levels share one picture", {{3, "sample.png"}}, {3, 3}, 4, 1},
       {"a picture per level", {{0, "sample_alpha.png"}, {1, "sample.jpg"}}, {0, 1}, 4, 2},
       {"bullet id not defined", {{0, "sample.png"}}, {5}, 0, 0},
@@ -197,7 +198,14 @@ TEST(DocxPictureBullets, KeptInTheModelAndWrittenBackByOurSave)
       // out (and named), the level keeps its plain bullet.
       std::vector<std::string> expected = read;
       if (std::string(c.Name) == "damaged picture") expected.assign(read.size(), "");
-      EXPECT_EQ(PbLevelPictures(&fromRtf, c.LevelBullets.size()), expected) << c.Name << ": our RTF read back";
+      // RTF names no GIF: the picture goes as a PNG of it.
+      std::vector<std::string> back = PbLevelPictures(&fromRtf, c.LevelBullets.size());
+      if (std::string(c.Name) == "gif")
+        for (std::string& b : back) {
+          EXPECT_EQ(b.substr(0, 4), "\x89PNG") << c.Name << ": our RTF read back";
+          b = read[0];
+        }
+      EXPECT_EQ(back, expected) << c.Name << ": our RTF read back";
     }
     TMemoryStream html;
     TQELWriteHTML(doc.get()).SaveToStream(html);

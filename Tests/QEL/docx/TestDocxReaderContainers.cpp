@@ -99,7 +99,10 @@ class DocxReaderContainers : public docxtest::DocxReaderFixture,
 TEST_P(DocxReaderContainers, ReadAsIfTheContainerWereNotThereAndSavedSo)
 {
   const TCtCase& c = GetParam();
-  LoadBody(ParaXml(c.Content));
+  // The bookmark the links go to follows (our save keeps links only to
+  // bookmarks the document has).
+  LoadBody(ParaXml(c.Content) +
+           ParaXml("<w:bookmarkStart w:id=\"90\" w:name=\"here\"/>" + TextRun("here") + "<w:bookmarkEnd w:id=\"90\"/>"));
   ASSERT_GE(Body()->Count(), 1);
   EXPECT_EQ(CtRuns(Para(0)), c.Runs);
 

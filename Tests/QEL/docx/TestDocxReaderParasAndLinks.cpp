@@ -150,7 +150,8 @@ TEST_F(DwReaderParas, ChangeMarksInsideAHyperlink)
   LoadBody("<w:p><w:r><w:t xml:space=\"preserve\">see </w:t></w:r><w:hyperlink w:anchor=\"target\"><w:r><w:t>kept"
            "</w:t></w:r><w:ins w:id=\"1\" w:author=\"Ann\" w:date=\"2020-01-02T03:04:05Z\"><w:r><w:t>added</w:t></w:r>"
            "</w:ins><w:del w:id=\"2\" w:author=\"Bob\" w:date=\"2020-01-02T03:04:05Z\"><w:r><w:delText>gone"
-           "</w:delText></w:r></w:del></w:hyperlink></w:p>");
+           "</w:delText></w:r></w:del></w:hyperlink></w:p><w:p><w:bookmarkStart w:id=\"9\" w:name=\"target\"/>"
+           "<w:r><w:t>there</w:t></w:r><w:bookmarkEnd w:id=\"9\"/></w:p>");
   const std::vector<DwLinkRun> expected = {{"see ", false, -1, ""},
                                            {"kept", true, -1, ""},
                                            {"added", true, int(artInsert), "Ann"},

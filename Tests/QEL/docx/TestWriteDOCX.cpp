@@ -402,7 +402,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "<w:bookmarkStart w:name=\"bm\" w:id=\"(\\d+)\"/>[^]*<w:bookmarkEnd w:id=\"\\1\"/>"},
         WdMarkupCase{"TwoHyperlinksTwoElements",
                      "<w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>one</w:t></w:r></w:hyperlink><w:hyperlink "
-                     "w:anchor=\"b\"><w:r><w:t>two</w:t></w:r></w:hyperlink></w:p>",
+                     "w:anchor=\"b\"><w:r><w:t>two</w:t></w:r></w:hyperlink></w:p><w:p><w:bookmarkStart w:id=\"1\" "
+                     "w:name=\"a\"/><w:r><w:t>A</w:t></w:r><w:bookmarkEnd w:id=\"1\"/><w:bookmarkStart w:id=\"2\" "
+                     "w:name=\"b\"/><w:r><w:t>B</w:t></w:r><w:bookmarkEnd w:id=\"2\"/></w:p>",
                      "<w:hyperlink w:anchor=\"a\"><w:r><w:t>one</w:t></w:r></w:hyperlink><w:hyperlink "
                      "w:anchor=\"b\"><w:r><w:t>two</w:t></w:r></w:hyperlink>"},
         WdMarkupCase{"TwoColumns",

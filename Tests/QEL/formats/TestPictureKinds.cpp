@@ -69,7 +69,7 @@ TEST(PictureKinds, ReadByTheirBytesAndSavedAsTheirOwnKind)
     const char* ContentType;  // of the DOCX part
     const char* RtfWord;      // of our RTF save; nil: none
   } cases[] = {
-      {"a GIF given as PNG", "pngblip", "images/sample.gif", aptGIF, "gif", "image/gif", nullptr},
+      {"a GIF given as PNG", "pngblip", "images/sample.gif", aptGIF, "gif", "image/gif", "pngblip"},
       {"a PNG given as JPEG", "jpegblip", "images/sample.png", aptPNG, "png", "image/png", "pngblip"},
       {"a JPEG given as PNG", "pngblip", "images/sample.jpg", aptJPG, "jpeg", "image/jpeg", "jpegblip"},
       {"a TIFF given as EMF", "emfblip", "images/sample.tif", aptTIF, "tiff", "image/tiff", "pngblip"},
@@ -104,8 +104,7 @@ TEST(PictureKinds, ReadByTheirBytesAndSavedAsTheirOwnKind)
     EXPECT_EQ(back.Doc.GetPictures()->GetItems(0)->GetOrigType(), c.Type);
     EXPECT_TRUE(PkWarnings(back.Errors).empty());
 
-    // RTF: the word of the kind RTF names (a TIFF goes as PNG), no word for
-    // one it cannot (a GIF, which this platform makes no bitmap of).
+    // RTF: the word of the kind RTF names (a TIFF and a GIF go as PNG).
     TMemoryStream rtf;
     TQELWriteRTF(&doc.Doc).SaveToStream(rtf, nullptr);
     const std::string rtfText = rtf.AsString();

@@ -77,9 +77,9 @@ class ReadRtf : public ::testing::Test {
 
 TEST(ReadRtfSymbols, TableHoldsEveryWordOnceInItsOrder)
 {
-  ASSERT_EQ(RtfSymbolTable.size(), 284u);
+  ASSERT_EQ(RtfSymbolTable.size(), 286u);
   EXPECT_STREQ(RtfSymbolTable[0].szKeyword, "rtf");
-  EXPECT_STREQ(RtfSymbolTable[283].szKeyword, "\\");
+  EXPECT_STREQ(RtfSymbolTable[285].szKeyword, "\\");
   for (size_t i = 0; i < RtfSymbolTable.size(); ++i) {
     SCOPED_TRACE(RtfSymbolTable[i].szKeyword);
     EXPECT_EQ(RtfFindSymbol(RtfSymbolTable[i].szKeyword), int32_t(i));
@@ -93,7 +93,7 @@ TEST(ReadRtfSymbols, TableHoldsEveryWordOnceInItsOrder)
   } rows[] = {
       {"B", kwdProp, ipropBold, 1, true},         {"ulthdashdd", kwdProp, ipropULType, 13, true},
       {"qj", kwdProp, ipropJust, 3, true},        {"clvertalb", kwdProp, ipropCellVAlign, 2, true},
-      {"ldblquote", kwdChar, '"', 0, false},      {"bin", kwdSpec, ipfnBin, 0, false},
+      {"mac", kwdProp, ipropCharSetPage, 10000, true}, {"bin", kwdSpec, ipfnBin, 0, false},
       {"nonshppict", kwdDest, idestSkip, 0, false}, {"atnid", kwdDest, idestAnnInitials, 0, false},
       {"wmetafile", kwdProp, ipropPictureWMF, 0, false}, {"pmmetafile", kwdProp, ipropPictureWMF, 0, false},
   };
@@ -132,7 +132,7 @@ TEST_F(ReadRtf, ScannerExamplesGiveTheirText)
       {"line end inside a hex escape", "{\\rtf1 \\'e\r\n9}", u"\u00e9"},
       {"starred unknown group is skipped", "{\\rtf1{\\*\\foo gone}kept{\\foo also}}", u"keptalso"},
       {"minus without digits is consumed", "{\\rtf1\\b-x}", u"x"},
-      {"control symbols", "{\\rtf1 \\{\\}\\\\\\ldblquote q\\rdblquote}", u"{}\\\"q\""},
+      {"control symbols", "{\\rtf1 \\{\\}\\\\\\ldblquote q\\rdblquote}", u"{}\\\u201cq\u201d"},
       // Characters by name are characters of their own: no code page
       // decodes them.
       {"named characters",
@@ -287,7 +287,7 @@ TEST_F(ReadRtf, WordsWithNumbersOutOfRangeAreIgnoredWithAWarning)
       {"a starred unknown word is still skipped", "{\\rtf1{\\*\\foo3000000000 gone}x}", u"x",
        said + u"\\foo3000000000"},
       {"a \\u", "{\\rtf1\\uc1\\u3000000000 ?x}", u"?x", said + u"\\u3000000000"},
-      {"a character word", "{\\rtf1 a\\ldblquote3000000000 b}", u"a\"b", said + u"\\ldblquote3000000000"},
+      {"a character word", "{\\rtf1 a\\ldblquote3000000000 b}", u"a\u201cb", said + u"\\ldblquote3000000000"},
       {"a destination word", "{\\rtf1{\\fonttbl3000000000{\\f0 Arial;}}x}", u"x", said + u"\\fonttbl3000000000"},
   };
   for (const Case& c : cases) {
@@ -636,6 +636,88 @@ TEST_F(ReadRtf, FontTablesGiveNamesAndCodePages)
     ASSERT_NE(run->GetCHPX(), nullptr);
     EXPECT_EQ(run->GetCHPX()->GetFontName(), c.Font);
   }
+}
+
+// RTF as Mac and Word write it: the character set a file declares with
+// \mac, \pc or \pca decodes its text and font names as \ansicpg's page
+// would (\ansicpg, when it is there too, decides); the words that name a
+// character are the typographic characters.
+TEST_F(ReadRtf, CharacterSetsAndCharacterWordsAsMacAndWordWriteThem)
+{
+  struct Case {
+    const char* Name;
+    std::string Rtf;
+    std::u16string Text;
+    std::u16string Font;  // the first run's font, when checked
+  } cases[] = {
+      {"Mac Roman quotes", "{\\rtf1\\mac\\deff0{\\fonttbl\\f0\\fswiss Helvetica;}\\f0 it\\'d5s \\'d2a\\'d3}",
+       u"it\u2019s \u201ca\u201d", u"Helvetica"},
+      {"a Mac Roman font name", "{\\rtf1\\mac{\\fonttbl{\\f0 Caf\\'8e;}}\\f0 \\'a5}", u"\u2022", u"Caf\u00e9"},
+      {"\\ansicpg decides over \\mac", "{\\rtf1\\mac\\ansicpg1252 \\'d5}", u"\u00d5", u""},
+      {"IBM PC", "{\\rtf1\\pc \\'82\\'9b}", u"\u00e9\u00a2", u""},
+      {"IBM PC multilingual", "{\\rtf1\\pca \\'82\\'9b}", u"\u00e9\u00f8", u""},
+      {"the ANSI set", "{\\rtf1\\ansi \\'d5\\'93}", u"\u00d5\u201c", u""},
+      {"typographic quotes", "{\\rtf1\\ansi \\ldblquote a\\rdblquote  \\lquote b\\rquote}",
+       u"\u201ca\u201d \u2018b\u2019", u""},
+      {"dashes, bullet and spaces", "{\\rtf1 a\\endash b\\emdash c\\bullet d\\enspace e\\emspace f\\qmspace g}",
+       u"a\u2013b\u2014c\u2022d\u2002e\u2003f\u2005g", u""},
+      {"joiners and marks", "{\\rtf1 a\\zwj b\\zwnj c\\zwbo d\\zwnbo e\\ltrmark f\\rtlmark g}",
+       u"a\u200db\u200cc\u200bd\u2060e\u200ef\u200fg", u""},
+      {"in a field's instruction",
+       "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \\ldblquote x\\rdblquote}{\\fldrslt y}}}", u"y", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(c.Rtf);
+    EXPECT_EQ(Text(), c.Text + u"\r\n");
+    if (c.Font.empty()) continue;
+    TQELCharRun* run = FirstTextRun();
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(run->GetCHPX(), nullptr);
+    EXPECT_EQ(run->GetCHPX()->GetFontName(), c.Font);
+  }
+}
+
+// A file that gives no page size is laid out on RTF's own page, Letter
+// (12240 x 15840 twips) with margins of an inch, whatever page the
+// document had; one that gives them keeps them, also turned; a load that
+// may not change the layout (a paste) leaves the page alone.
+TEST_F(ReadRtf, PageSizeIsLetterUnlessTheFileGivesOne)
+{
+  struct Case {
+    const char* Name;
+    std::string Rtf;
+    double Width, Height;  // points
+    double Left, Top;      // margins
+  } cases[] = {
+      {"no page size", "{\\rtf1 x}", 612, 792, 72, 72},
+      {"margins alone", "{\\rtf1\\margl720 x}", 612, 792, 36, 72},
+      {"turned", "{\\rtf1\\landscape x}", 792, 612, 72, 72},
+      {"A4", "{\\rtf1\\paperw11906\\paperh16838\\margt1800 x}", 595.3, 841.9, 72, 90},
+      {"a section's size", "{\\rtf1\\pgwsxn16838\\pghsxn11906\\marglsxn1000 x}", 841.9, 595.3, 50, 72},
+      {"one side given", "{\\rtf1\\paperh20160 x}", 612, 1008, 72, 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Doc.GetSEP()->SetPageWidth(500);  // what an earlier document left
+    Doc.GetSEP()->SetPageHeight(700);
+    Doc.GetSEP()->FMargLeft = Doc.GetSEP()->FMargTop = 10;
+    Load(c.Rtf);
+    EXPECT_NEAR(Doc.GetSEP()->GetPageWidth(), c.Width, 0.05);
+    EXPECT_NEAR(Doc.GetSEP()->GetPageHeight(), c.Height, 0.05);
+    EXPECT_DOUBLE_EQ(Doc.GetSEP()->FMargLeft, c.Left);
+    EXPECT_DOUBLE_EQ(Doc.GetSEP()->FMargTop, c.Top);
+  }
+  TQELReadRTF reader(&Doc);
+  reader.SetModifyLayout(false);
+  const std::string rtf = "{\\rtf1 x}";
+  TReadOnlyMemoryStream in(rtf.data(), int64_t(rtf.size()));
+  reader.LoadFromStream(in, false);
+  EXPECT_NEAR(Doc.GetSEP()->GetPageWidth(), 612, 0.05);
+  Doc.GetSEP()->SetPageWidth(500);
+  TReadOnlyMemoryStream again(rtf.data(), int64_t(rtf.size()));
+  reader.LoadFromStream(again, false);
+  EXPECT_EQ(Doc.GetSEP()->GetPageWidth(), 500);
 }
 
 TEST_F(ReadRtf, TabStopsTabsAndBreaks)

@@ -182,9 +182,10 @@ TEST_F(WriteRtf, ParagraphAndRunWords)
     EXPECT_NE(rtf.find(word), std::string::npos) << word << "\n" << rtf;
 }
 
-// The document's languages go into the header (\\deflang, \\deflangfe) and
-// after every run's \\plain, the complex-script one as \\alang; our reader
-// takes the header's back.
+// The document's languages go into the header (\\deflang, \\deflangfe,
+// \\adeflang) and, but for the complex-script one, after every run's
+// \\plain (never as a bare \\alang, which LibreOffice takes for the run's
+// Western language); our reader takes the header's back.
 TEST(WriteRtfLanguages, DocumentLanguagesAreWrittenAndReadBack)
 {
   struct TCase {
@@ -193,7 +194,8 @@ TEST(WriteRtfLanguages, DocumentLanguagesAreWrittenAndReadBack)
     const char* Run;     // a run's \\plain and what follows it; empty: no language word at all
   } cases[] = {
       {u"fr-FR", u"", u"", "\\deflang1036", "\\plain\\lang1036\\"},
-      {u"de-DE", u"ja-JP", u"ar-SA", "\\deflang1031\\deflangfe1041", "\\plain\\lang1031\\langfe1041\\alang1025\\"},
+      {u"de-DE", u"ja-JP", u"ar-SA", "\\deflang1031\\deflangfe1041\\adeflang1025", "\\plain\\lang1031\\langfe1041\\"},
+      {u"en-US", u"", u"he-IL", "\\deflang1033\\adeflang1037", "\\plain\\lang1033\\"},
       {u"", u"zh-CN", u"", "\\deflangfe2052", "\\plain\\langfe2052\\"},
       {u"", u"", u"", "", ""},
       {u"xx-Nowhere", u"", u"", "", ""},
@@ -214,6 +216,7 @@ TEST(WriteRtfLanguages, DocumentLanguagesAreWrittenAndReadBack)
       EXPECT_NE(rtf.find(c.Run), std::string::npos) << rtf;
     else
       EXPECT_EQ(rtf.find("lang"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("\\alang"), std::string::npos) << rtf;
 
     TQELLogDocEditor back(aldtMain, &errors, nullptr);
     out.SetPosition(0);
@@ -221,6 +224,7 @@ TEST(WriteRtfLanguages, DocumentLanguagesAreWrittenAndReadBack)
     const bool known = std::u16string(c.Lang) != u"xx-Nowhere";
     EXPECT_EQ(back.GetDOP()->FDefaultLang, known ? c.Lang : u"");
     EXPECT_EQ(back.GetDOP()->FDefaultLangEastAsia, c.EastAsia);
+    EXPECT_EQ(back.GetDOP()->FDefaultLangBidi, c.Bidi);
   }
 }
 

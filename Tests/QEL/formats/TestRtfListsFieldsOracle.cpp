@@ -21,6 +21,7 @@
 #include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELGraphics.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteRTF.h"
 #include "TestSupport.h"
@@ -78,7 +79,43 @@ TEST(RtfListsFieldsOracle, LibreOfficeReadsOurFilesAsTheOriginals)
     TQELWriteRTF(&doc).SaveToFile(U16(frenchRtf), nullptr);
     TQELWriteDOCX(&doc).SaveToFile(U16(frenchDocx));
   }
-  const std::vector<std::string> inputs = {headings, headingsRtf, headingsDocx, notes, notesRtf, frenchRtf, frenchDocx};
+  // Word's lists of English ordinal numbers in a document whose default
+  // complex-script language is Arabic: our RTF must not make that the
+  // language of the text ("Ordinal-number 1" for "1st").
+  const std::string ordinals = qeltest::DataPath("rtflists/word-ordinal-lists.docx");
+  const std::string ordinalsRtf = dir + "/rlf-ordinals.rtf";
+  {
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    TQELReadDOCX(&doc).LoadFromFile(U16(ordinals));
+    TQELWriteRTF(&doc).SaveToFile(U16(ordinalsRtf), nullptr);
+  }
+  // Pictures whose bytes are of no kind RTF names (a \wmetafile8 of ten
+  // bytes of \bin data, as in Tika's test file, and a \pngblip of no PNG):
+  // one such \pict makes LibreOffice refuse the whole file, so our save
+  // leaves them out and says so.
+  const std::string unknownRtf = dir + "/rlf-unknown-pictures.rtf";
+  {
+    const std::string source = std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Before {\\pict\\wmetafile8"
+                                           "\\picw6350\\pich6350\\picwgoal3600\\pichgoal3600 \\bin10 ") +
+                               std::string("\xFF\xFF\xFF\xFF\x7D\xFF\xFF\xFF\xFF\xFF", 10) +
+                               "} middle {\\pict\\pngblip\\picwgoal720\\pichgoal720 0123456789abcdef} after\\par}";
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    TReadOnlyMemoryStream in(source.data(), int64_t(source.size()));
+    TQELReadRTF(&doc).LoadFromStream(in, false);
+    errors.Clear();
+    TMemoryStream out;
+    TQELWriteRTF(&doc).SaveToStream(out, nullptr);
+    EXPECT_EQ(out.AsString().find("\\pict"), std::string::npos) << out.AsString();
+    const TStringList& said = errors.GetText();
+    int32_t leftOut = 0;
+    for (int32_t i = 0; i < said.Count(); ++i) leftOut += said.GetTag(i) == QELWarnPictureLeftOut ? 1 : 0;
+    EXPECT_EQ(leftOut, 2) << U8(said.GetText());
+    qeltest::WriteFile(unknownRtf, out.AsString());
+  }
+  const std::vector<std::string> inputs = {headings, headingsRtf, headingsDocx, notes,       notesRtf,  frenchRtf,
+                                           frenchDocx, ordinals,  ordinalsRtf,  unknownRtf};
   const auto texts = qeltest::LibreOfficeConvert(inputs, "txt:Text (encoded):UTF8");
   ASSERT_EQ(texts.size(), inputs.size());
   for (const auto& t : texts) ASSERT_TRUE(t.Ok()) << t.Input << ": " << t.Error;
@@ -104,7 +141,24 @@ TEST(RtfListsFieldsOracle, LibreOfficeReadsOurFilesAsTheOriginals)
     for (const char* label : {"Premier. Alpha", "Deuxi\xC3\xA8me.", "Troisi\xC3\xA8me. Gamma"})
       EXPECT_NE(text.find(label), std::string::npos) << texts[i].Input << ": no \"" << label << "\"\n" << text;
   }
-  for (const std::string& f : {headingsRtf, headingsDocx, notesRtf, frenchRtf, frenchDocx}) std::remove(f.c_str());
+  // Every line the original starts with an ordinal label ("1st", "2nd.1")
+  // stands in our RTF's text as it is.
+  const std::string ordinalsText = RlfText(texts[7]), ordinalsOurs = RlfText(texts[8]);
+  std::istringstream ordinalLines(ordinalsText);
+  int32_t labelled = 0;
+  for (std::string line; std::getline(ordinalLines, line);) {
+    size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    const std::string suffix = digits > 0 ? line.substr(digits, 2) : std::string();
+    if (suffix != "st" && suffix != "nd" && suffix != "rd" && suffix != "th") continue;
+    ++labelled;
+    EXPECT_NE(ordinalsOurs.find(line), std::string::npos) << "our RTF lost \"" << line << "\"\n" << ordinalsOurs;
+  }
+  EXPECT_GE(labelled, 10) << ordinalsText;
+  // LibreOffice reads our RTF without the pictures whole.
+  EXPECT_EQ(qeltest::NormalizeText(RlfText(texts[9]), {.CollapseSpaces = true}), "Before middle after");
+  for (const std::string& f : {headingsRtf, headingsDocx, notesRtf, frenchRtf, frenchDocx, ordinalsRtf, unknownRtf})
+    std::remove(f.c_str());
 }
 
 }  // namespace

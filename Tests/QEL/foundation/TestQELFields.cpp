@@ -22,8 +22,11 @@ TEST(QELFields, SimpleFieldKindsFromInstructions)
     SCOPED_TRACE(std::string(c.Instr, c.Instr + std::char_traits<char16_t>::length(c.Instr)).c_str());
     EXPECT_EQ(CreateSimpleField(c.Instr)->FType, c.Kind);
   }
+  // A field shows its result, never its instruction: a kind nothing
+  // computes starts empty.
   auto toc = CreateSimpleField(u"TOC \\o");
-  EXPECT_EQ(toc->AsText(), u"TOC \\o");
+  EXPECT_EQ(toc->AsText(), u"");
+  EXPECT_EQ(toc->GetInstrText(), u"TOC \\o");
   EXPECT_EQ(CreateSimpleField(u"REF x")->AsText(), u"<<REF>>");
   EXPECT_EQ(CreateSimpleField(u"PAGE")->AsText(), u"");
 }

@@ -309,7 +309,10 @@ TEST(GraphicPicture, SizesAndAdjustments)
   EXPECT_EQ(pic->GetRefCount(), 2);
 
   // A picture without pixels (nothing decoded) leaves the sizes alone.
-  TQELPicture* gif = store.AddPicture(qeltest::DataPath16("images/sample.gif"));
+  TMemoryStream broken;
+  broken.WriteString(std::string("GIF89a\0\0\0\0\0\0\0", 13));
+  TQELPicture* gif = store.AddPicture(broken, u"gif");
+  ASSERT_NE(gif, nullptr);
   TQELGraphicPicture none(gif);
   none.SetWidthAutoHeight(10);
   EXPECT_EQ(none.GetWidth(), 0);

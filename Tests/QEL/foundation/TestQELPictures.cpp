@@ -27,7 +27,7 @@ TEST(PictureStore, SignatureTable)
   };
   const Case cases[] = {
       {"images/sample_24.bmp", aptBMP, u"bmp", true},  {"images/sample.jpg", aptJPG, u"jpeg", true},
-      {"images/sample.png", aptPNG, u"png", true},     {"images/sample.gif", aptGIF, u"gif", false},
+      {"images/sample.png", aptPNG, u"png", true},     {"images/sample.gif", aptGIF, u"gif", true},
       {"pictures/sample87.gif", aptGIF, u"gif", false}, {"pictures/rect.emf", aptEMF, u"emf", false},
       {"pictures/rect.wmf", aptWMF, u"wmf", false},    {"pictures/rect_plain.wmf", aptWMF, u"wmf", false},
   };
@@ -198,7 +198,7 @@ TEST(PictureStore, EqualPicturesAreSharedOnce)
   EXPECT_EQ(b.FindEqData(inA), inB);
   EXPECT_EQ(b.FindByTarget(u"media/image1.png"), inB);
 
-  // Pictures the platform does not paint copy too (their bitmap is empty).
+  // A GIF copies as a GIF.
   TQELPicture* gif = a.AddPicture(qeltest::DataPath16("images/sample.gif"));
   TQELPicture* gifCopy = b.AddIfNotHas(gif);
   EXPECT_TRUE(gifCopy->Equal(gif));

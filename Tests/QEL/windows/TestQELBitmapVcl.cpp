@@ -145,15 +145,11 @@ TEST(BitmapLinux, AlphaSurvivesPremultipliedStorage)
 
 TEST(BitmapLinux, UnknownTypeGoesBySignature)
 {
-  for (const char* file : {"sample.png", "sample.jpg", "sample.tif", "sample_24.bmp"}) {
+  for (const char* file : {"sample.png", "sample.jpg", "sample.tif", "sample_24.bmp", "sample.gif"}) {
     TQELBitmapVcl bmp;
     bmp.LoadFromFile(U16(ImagePath(file)));
     EXPECT_EQ(bmp.GetPixWidth(), 37) << file;
   }
-  // GIF is not decoded here: nothing is loaded, nothing raised.
-  TQELBitmapVcl gif;
-  gif.LoadFromFile(U16(ImagePath("sample.gif")));
-  EXPECT_EQ(gif.GetPixWidth(), 0);
   // No known signature: taken as BMP, whose error is raised.
   EXPECT_THROW(LoadBitmap("not an image at all", aptUnknown), EQELImageError);
 }
@@ -164,6 +160,7 @@ TEST(BitmapLinux, FailedLoadsFollowTheTypesPolicyAndKeepTheBitmap)
   const std::string jpg = ReadFile(ImagePath("sample.jpg"));
   const std::string tif = ReadFile(ImagePath("sample.tif"));
   const std::string bmp = ReadFile(ImagePath("sample_24.bmp"));
+  const std::string gif = ReadFile(ImagePath("sample.gif"));
   auto loaded = LoadBitmap(png, aptPNG);
   const uint32_t before = loaded->GetPixel(4, 3);
 
@@ -176,8 +173,8 @@ TEST(BitmapLinux, FailedLoadsFollowTheTypesPolicyAndKeepTheBitmap)
       {tif.substr(0, tif.size() / 2), aptTIF, false},
       {png.substr(0, png.size() / 2), aptPNG, true},
       {bmp.substr(0, bmp.size() / 2), aptBMP, true},
-      {png, aptGIF, false},  // types not decoded here load nothing
-      {png, aptEMF, false},
+      {gif.substr(0, gif.size() / 2), aptGIF, true},
+      {png, aptEMF, false},  // types not decoded here load nothing
   };
   for (const auto& c : cases) {
     TReadOnlyMemoryStream stream(c.Bytes.data(), int64_t(c.Bytes.size()));

@@ -22,6 +22,12 @@ draw '(' -size 20x1 gradient:black-white ')' -geometry +0+22 -composite -type Pa
 draw -alpha off -define bmp:subtype=RGB565 BMP:sample_565.bmp
 draw -colors 2 -type Palette BMP3:sample_1.bmp
 draw sample.gif
+# GIF as other writers store it: interlaced rows; a transparent colour (the
+# green block); an animation of two frames (the first one red all over,
+# the second a blue block on it).
+draw -interlace GIF sample_interlaced.gif
+draw -transparent '#00FF00' sample_transparent.gif
+convert -delay 20 -size 37x23 'xc:#FF0000' '(' -size 10x10 'xc:#0000FF' ')' -loop 0 sample_anim.gif
 # With transparency: the green block fully transparent, the red one half.
 draw -alpha set -channel A -fill '#00FF0000' -draw 'color 33,20 replace' \
   -fill '#FF000080' -draw 'color 4,3 replace' +channel PNG32:sample_alpha.png

@@ -18,7 +18,7 @@ from docx.enum.style import WD_STYLE_TYPE
 from docx.enum.text import WD_BREAK
 from docx.oxml import parse_xml
 from docx.oxml.ns import nsdecls, qn
-from docx.shared import Pt, RGBColor
+from docx.shared import Inches, Pt, RGBColor
 
 W = nsdecls("w")
 
@@ -461,7 +461,19 @@ def bookmark_links(path):
     d.save(path)
 
 
+def gif_picture(path):
+    """A GIF picture, as python-docx writes one (an inline picture whose
+    part is image/gif), two inches wide between two lines of text."""
+    d = new_document()
+    d.add_paragraph("Above the picture")
+    images = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "images")
+    d.add_picture(os.path.join(images, "sample.gif"), width=Inches(2))
+    d.add_paragraph("Below the picture")
+    d.save(path)
+
+
 FIXTURES = {
+    "gif-picture.docx": gif_picture,
     "bookmark-links.docx": bookmark_links,
     "scripts.docx": scripts,
     "missing-scripts.docx": missing_scripts,
