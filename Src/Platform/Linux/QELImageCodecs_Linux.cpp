@@ -2,18 +2,21 @@
 
 #include <cairo.h>
 #include <gif_lib.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <sys/mman.h>
 #include <tiffio.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "Platform/Deflate.h"
 #include "Platform/Linux/SharedLibrary.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Files.h"
@@ -385,6 +388,29 @@ void PutU32(std::string& AOut, uint32_t AValue)
 {
   for (int i = 0; i < 4; ++i) AOut.push_back(char((AValue >> (8 * i)) & 0xFF));
 }
+
+void PutBE32(std::string& AOut, uint32_t AValue)
+{
+  for (int i = 3; i >= 0; --i) AOut.push_back(char((AValue >> (8 * i)) & 0xFF));
+}
+
+// A PNG chunk: the length of ASize bytes of data at AData, AType (four
+// letters), the data and the CRC-32 of type and data.
+void PutPngChunk(std::string& AOut, const char* AType, const void* AData, size_t ASize)
+{
+  PutBE32(AOut, uint32_t(ASize));
+  const size_t start = AOut.size();
+  AOut.append(AType, 4);
+  if (ASize) AOut.append(static_cast<const char*>(AData), ASize);
+  PutBE32(AOut, DeflateCrc32(0, AOut.data() + start, 4 + ASize));
+}
+
+// How written pictures of pages are compressed: libdeflate's level and the
+// most bytes of the compressed image an IDAT chunk holds (a chunk may not
+// exceed 2^31 - 1 bytes; smaller ones suit readers that take a chunk at a
+// time).
+constexpr int kPngDeflateLevel = 1;
+constexpr size_t kPngIdatChunk = size_t(1) << 20;
 
 // ---- codec libraries loaded on first use -------------------------------------
 
@@ -1021,47 +1047,86 @@ bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes)
   cairo_surface_flush(ASurface);
   const uint8_t* data = cairo_image_surface_get_data(ASurface);
   const size_t stride = size_t(cairo_image_surface_get_stride(ASurface));
-  auto pixel = [&](int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, data + size_t(y) * stride + 4 * size_t(x), 4);
-    return v;
-  };
-  bool opaque = true;
-  if (format == CAIRO_FORMAT_ARGB32)
-    for (int y = 0; y < h && opaque; ++y)
-      for (int x = 0; x < w && opaque; ++x) opaque = (pixel(x, y) >> 24) == 0xFF;
-  const size_t channels = opaque ? 3 : 4;
-  std::vector<uint8_t, TQELNoInitAllocator<uint8_t>> bytes(size_t(w) * size_t(h) * channels);
-  uint8_t* out = bytes.data();
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x, out += channels) {
-      const uint32_t v = pixel(x, y);
-      const uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF, a = v >> 24;
-      if (opaque) {
-        out[0] = uint8_t(r), out[1] = uint8_t(g), out[2] = uint8_t(b);
-      } else if (a == 0) {
-        out[0] = out[1] = out[2] = out[3] = 0;
-      } else {
-        out[0] = uint8_t(std::min(255u, (r * 255 + a / 2) / a));
-        out[1] = uint8_t(std::min(255u, (g * 255 + a / 2) / a));
-        out[2] = uint8_t(std::min(255u, (b * 255 + a / 2) / a));
-        out[3] = uint8_t(a);
+  // The rows as the image data of the file: each a filter byte (0, none)
+  // and its samples. Written as RGB while every pixel seen is opaque; the
+  // first row holding a pixel that is not starts them over as RGBA.
+  std::vector<uint8_t, TQELNoInitAllocator<uint8_t>> rows;
+  size_t channels = 3;
+  for (bool done = false; !done;) {
+    const size_t rowBytes = 1 + size_t(w) * channels;
+    rows.clear();
+    rows.resize(rowBytes * size_t(h));
+    done = true;
+    for (int y = 0; y < h && done; ++y) {
+      const uint8_t* src = data + size_t(y) * stride;
+      uint8_t* out = rows.data() + size_t(y) * rowBytes;
+      *out++ = 0;
+      if (channels == 3) {
+        uint32_t all = 0xFFFFFFFFu;
+        int x = 0;
+        if constexpr (std::endian::native == std::endian::little)
+          // Four bytes R, G, B and a spare written at once (the spare is
+          // the next pixel's R, written again with it).
+          for (; x + 1 < w; ++x, src += 4, out += 3) {
+            uint32_t v;
+            std::memcpy(&v, src, 4);
+            all &= v;
+            const uint32_t rgb = __builtin_bswap32(v) >> 8;
+            std::memcpy(out, &rgb, 4);
+          }
+        for (; x < w; ++x, src += 4, out += 3) {
+          uint32_t v;
+          std::memcpy(&v, src, 4);
+          all &= v;
+          out[0] = uint8_t(v >> 16), out[1] = uint8_t(v >> 8), out[2] = uint8_t(v);
+        }
+        if (format == CAIRO_FORMAT_ARGB32 && (all >> 24) != 0xFF) channels = 4, done = false;
+        continue;
+      }
+      for (int x = 0; x < w; ++x, src += 4, out += 4) {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        const uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF, a = v >> 24;
+        if (a == 0) {
+          out[0] = out[1] = out[2] = out[3] = 0;
+        } else {
+          out[0] = uint8_t(std::min(255u, (r * 255 + a / 2) / a));
+          out[1] = uint8_t(std::min(255u, (g * 255 + a / 2) / a));
+          out[2] = uint8_t(std::min(255u, (b * 255 + a / 2) / a));
+          out[3] = uint8_t(a);
+        }
       }
     }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(w);
-  image.height = png_uint_32(h);
-  image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-  image.flags = PNG_IMAGE_FLAG_FAST;
-  // Written once into room for the largest PNG these samples can make
-  // (asking the encoder for the size first would compress them twice); the
-  // room is not cleared, so only the pages the PNG fills are touched.
-  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-  std::vector<uint8_t, TQELNoInitAllocator<uint8_t>> png(size);
-  if (!png_image_write_to_memory(&image, png.data(), &size, 0, bytes.data(), 0, nullptr)) return false;
-  ABytes.assign(reinterpret_cast<const char*>(png.data()), size);
+  }
+  // The zlib stream of the rows: libdeflate's fastest level over the whole
+  // image at once (on page pictures about half the work of zlib's level 3,
+  // for files no larger), after the stream's header (deflate, 32 KiB
+  // window, fastest) and before their Adler-32.
+  std::vector<uint8_t, TQELNoInitAllocator<uint8_t>> idat;
+  try {
+    idat.resize(2 + DeflateRawBound(rows.size()) + 4);
+    idat[0] = 0x78, idat[1] = 0x01;
+    size_t n = 2 + DeflateRaw(rows.data(), rows.size(), idat.data() + 2, idat.size() - 6, kPngDeflateLevel);
+    const uint32_t adler = uint32_t(libdeflate_adler32(1, rows.data(), rows.size()));
+    for (int i = 3; i >= 0; --i) idat[n++] = uint8_t(adler >> (8 * i));
+    idat.resize(n);
+  } catch (const EDeflateError&) {
+    return false;
+  }
+  rows.clear();
+  rows.shrink_to_fit();
+  std::string& out = ABytes;
+  out.reserve(8 + 25 + 13 + idat.size() + 12 * (idat.size() / kPngIdatChunk + 1) + 12);
+  out.append("\x89PNG\r\n\x1a\n", 8);
+  std::string head;
+  PutBE32(head, uint32_t(w));
+  PutBE32(head, uint32_t(h));
+  head += {char(8), char(channels == 3 ? 2 : 6), char(0), char(0), char(0)};  // 8 bits, RGB or RGBA
+  PutPngChunk(out, "IHDR", head.data(), head.size());
+  PutPngChunk(out, "sRGB", "\0", 1);  // perceptual rendering intent
+  for (size_t at = 0; at < idat.size(); at += kPngIdatChunk)
+    PutPngChunk(out, "IDAT", idat.data() + at, std::min(kPngIdatChunk, idat.size() - at));
+  PutPngChunk(out, "IEND", nullptr, 0);
   return true;
 }
 
