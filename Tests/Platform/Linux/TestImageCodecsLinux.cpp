@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -293,6 +294,7 @@ namespace {
 struct TPngLayout {
   int ColorType = -1;
   std::vector<uint8_t> Filters;
+  int DataChunks = 0;  // IDAT chunks
 };
 
 TPngLayout PngLayoutOf(const std::string& APng)
@@ -307,7 +309,7 @@ TPngLayout PngLayoutOf(const std::string& APng)
   r.ColorType = uint8_t(APng[25]);
   std::string data;
   for (size_t at = 8; at + 12 <= APng.size(); at += 12 + be32(at))
-    if (APng.compare(at + 4, 4, "IDAT") == 0) data += APng.substr(at + 8, be32(at));
+    if (APng.compare(at + 4, 4, "IDAT") == 0) data += APng.substr(at + 8, be32(at)), ++r.DataChunks;
   const size_t row = 1 + size_t(w) * (r.ColorType == 6 ? 4 : r.ColorType == 2 ? 3 : 1);
   std::string raw(row * h, '\0');
   uLongf size = uLongf(raw.size());
@@ -382,6 +384,73 @@ TEST(ImageCodecsLinux, SurfacesWrittenFastWithCairosSamples)
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 3);
   EXPECT_FALSE(WriteSurfacePNG(s, "/nonexistent/never.png"));
   cairo_surface_destroy(s);
+}
+
+// The two ways a picture leaves the common case: image data too large for
+// one chunk (noise that does not compress), and a surface opaque until its
+// last row, whose rows are started over with alpha. Both decode to Cairo's
+// own writer's samples.
+TEST(ImageCodecsLinux, SurfacesOfManyChunksOrLateTransparencyKeepTheirSamples)
+{
+  struct TCase {
+    const char* Name;
+    int Width, Height;
+    bool Noise;      // opaque noise, else an opaque gradient
+    bool LateAlpha;  // a translucent pixel on the last row
+    int ColorType;
+    int MinChunks;
+  };
+  const TCase cases[] = {
+      {"noise of several chunks", 701, 677, true, false, 2, 2},
+      {"noise, then a translucent pixel at the end", 701, 677, true, true, 6, 2},
+      {"opaque until the last row", 45, 19, false, true, 6, 1},
+      {"opaque, one pixel wide", 1, 9, false, false, 2, 1},
+  };
+  const std::string dir = qeltest::TempDir();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.Width, c.Height);
+    cairo_t* cr = cairo_create(s);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, c.Width, c.Height);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.1, 0.8, 0.3);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.9, 0.2, 0.6);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    cairo_surface_flush(s);
+    if (c.Noise) {
+      uint8_t* data = cairo_image_surface_get_data(s);
+      const int stride = cairo_image_surface_get_stride(s);
+      uint32_t seed = 12345;
+      for (int y = 0; y < c.Height; ++y)
+        for (int x = 0; x < c.Width; ++x) {
+          seed = seed * 1103515245u + 12345u;
+          const uint32_t v = 0xFF000000u | (seed >> 8);
+          std::memcpy(data + size_t(y) * size_t(stride) + 4 * size_t(x), &v, 4);
+        }
+      cairo_surface_mark_dirty(s);
+    }
+    if (c.LateAlpha) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_rgba(cr, 0.4, 0.5, 0.6, 0.5);
+      cairo_rectangle(cr, c.Width - 1, c.Height - 1, 1, 1);
+      cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    const std::string ours = dir + "/late-ours.png", theirs = dir + "/late-cairo.png";
+    ASSERT_TRUE(WriteSurfacePNG(s, ours));
+    ASSERT_EQ(cairo_surface_write_to_png(s, theirs.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+    const std::string a = qeltest::ReadFile(ours);
+    const TPngLayout l = PngLayoutOf(a);
+    EXPECT_EQ(l.ColorType, c.ColorType);
+    EXPECT_GE(l.DataChunks, c.MinChunks);
+    EXPECT_EQ(l.Filters, std::vector<uint8_t>(size_t(c.Height), 0));
+    const TQELRawImage pa = DecodePNG(a), pb = DecodePNG(qeltest::ReadFile(theirs));
+    ASSERT_EQ(pa.Width, c.Width);
+    ASSERT_EQ(pa.Height, c.Height);
+    EXPECT_TRUE(pa.Pixels == pb.Pixels);
+  }
 }
 
 }  // namespace
