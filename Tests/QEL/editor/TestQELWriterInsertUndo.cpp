@@ -1,0 +1,115 @@
+// Notes, pictures and lines put in mid-typing, by their keys and menu
+// commands: each is undone as a step of its own, the typing before it
+// comes back as it was typed, and undoing everything gives back the opened
+// document with its notes; in the body and in a table cell, with changes
+// tracked and not.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "QEL/document/QELRevision.h"
+#include "QEL/editor/QELEditor.h"
+#include "QEL/editor/QELUndo.h"
+#include "TestQELWriterSupport.h"
+
+namespace {
+
+constexpr uint16_t kInsEnd = 0x23, kInsHome = 0x24;
+
+class WriterInsertUndo : public qelwritertest::WriterFixture {
+ public:
+  using qelwritertest::WriterFixture::Key;
+  using qelwritertest::WriterFixture::Main;
+  using qelwritertest::WriterFixture::Type;
+  using qelwritertest::WriterFixture::W;
+  TQELEditor* Ed() const { return W->GetEditor(); }
+  // A key with Ctrl and Alt held.
+  void CtrlAlt(char AKey)
+  {
+    QELLinuxKeyboardState().Ctrl = true;
+    W->HandleKeyDown(uint16_t(AKey), kLinuxKeyDataAlt);
+    W->HandleKeyUp(uint16_t(AKey), kLinuxKeyDataAlt);
+    QELLinuxKeyboardState() = TQELLinuxKeyboardState();
+  }
+  // The body's text and formats, and the notes' with their counts.
+  std::string Shot() const
+  {
+    std::string out;
+    qeltest::RunsShot(Main()->GetLogParas(), out, true, false);
+    out += "footnotes " + std::to_string(Main()->GetFootnotesList()->Count()) + ":\n";
+    qeltest::RunsShot(Main()->GetFootnotes()->GetLogParas(), out, false, false);
+    out += "endnotes " + std::to_string(Main()->GetEndnotesList()->Count()) + ":\n";
+    qeltest::RunsShot(Main()->GetEndnotes()->GetLogParas(), out, false, false);
+    return out;
+  }
+};
+
+TEST_F(WriterInsertUndo, ANoteOrAPictureMidTypingIsUndoneAsAStepOfItsOwn)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(WriterInsertUndo&)> Insert;
+    bool InCell = false;
+    bool Tracked = false;
+  };
+  auto picture = [](WriterInsertUndo& F) {
+    F.Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+  };
+  auto endnote = [](WriterInsertUndo& F) { F.CtrlAlt('D'); };
+  auto footnote = [](WriterInsertUndo& F) { F.CtrlAlt('F'); };
+  auto footnoteTyped = [](WriterInsertUndo& F) {
+    F.CtrlAlt('F');
+    QELLinuxProcessMessages();
+    F.Type(u"noted");
+  };
+  auto line = [](WriterInsertUndo& F) { F.Ed()->CommandUI(zocInsertHorizLineAtCaret); };
+  const std::vector<Case> cases = {
+      {"an endnote", endnote},
+      {"a footnote", footnote},
+      {"a footnote with its text typed", footnoteTyped},
+      {"a picture", picture},
+      {"a horizontal line", line},
+      {"an endnote in a cell", endnote, true},
+      {"a footnote in a cell", footnote, true},
+      {"a picture in a cell", picture, true},
+      {"an endnote, tracked", endnote, false, true},
+      {"a footnote, tracked", footnote, false, true},
+      {"a picture, tracked", picture, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    QELLinuxProcessMessages();
+    const std::string opened = Shot();
+    if (c.InCell) {
+      // The table's first cell.
+      auto* table = static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(2));
+      TQELLogPos at;
+      at.Assign(table->GetCells(0, 0)->GetParas()->GetParas(0), 1);
+      Ed()->CommandUI(zocMovePos, &at);
+    } else {
+      Key(kInsHome, false, true);
+    }
+    Key(kInsEnd);
+    if (c.Tracked) Main()->GetRevision()->SetTrackChanges(true);
+    Type(u"abcdef");
+    for (int i = 0; i < 3; ++i) Key(qelwritertest::kVkLeft);
+    const std::string typed = Shot();
+    c.Insert(*this);
+    QELLinuxProcessMessages();
+    const std::string inserted = Shot();
+    ASSERT_NE(inserted, typed) << "nothing was put in";
+    // Back to the typing: the insertion is undone whole, nothing else.
+    for (int i = 0; i < 10 && Shot() == inserted && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+    EXPECT_EQ(Shot(), typed) << "the undo of the insertion did not give back the typing";
+    for (int i = 0; i < 100 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+    EXPECT_TRUE(Ed()->GetUndo()->Empty());
+    EXPECT_EQ(Shot(), opened) << "undoing everything did not give back the opened document";
+    Main()->GetRevision()->SetTrackChanges(false);
+  }
+}
+
+}  // namespace
