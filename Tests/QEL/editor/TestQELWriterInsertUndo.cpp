@@ -27,13 +27,7 @@ class WriterInsertUndo : public qelwritertest::WriterFixture {
   using qelwritertest::WriterFixture::W;
   TQELEditor* Ed() const { return W->GetEditor(); }
   // A key with Ctrl and Alt held.
-  void CtrlAlt(char AKey)
-  {
-    QELLinuxKeyboardState().Ctrl = true;
-    W->HandleKeyDown(uint16_t(AKey), kLinuxKeyDataAlt);
-    W->HandleKeyUp(uint16_t(AKey), kLinuxKeyDataAlt);
-    QELLinuxKeyboardState() = TQELLinuxKeyboardState();
-  }
+  void CtrlAlt(char AKey) { Key(uint16_t(AKey), false, true, 0, true); }
   // The body's text and formats, and the notes' with their counts.
   std::string Shot() const
   {
