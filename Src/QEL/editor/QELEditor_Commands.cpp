@@ -367,13 +367,13 @@ void TQELEditor::DispatchCommand(TQELCommand ACmd)
         if (!notes) break;
         SetFocusDoc(notes);
         TQELFootnotesList* list = FMainDoc->GetFootnotesList();
-        TQELLogPara* para = list && list->FLastAdded ? list->FLastAdded->FStartPara : nullptr;
+        TQELLogPara* para = list && list->FLastAdded ? list->FLastAdded->FFNotePara : nullptr;
         if (para) {
-          TQELLogPhyPosition pos;
-          pos.AssignRow(para, 0, 1);
-          FFocusDoc->CmdMove(zocMovePos, static_cast<const TQELLogPos*>(&pos));
+          // The note's text goes after its number and the space after it.
+          TQELLogPos pos;
+          pos.Assign(para, para->EndOfParaPos());
+          FFocusDoc->CmdMove(zocMovePos, &pos);
         }
-        FPendingCommand = zocMoveEndOfLine;
       } else {
         InsertAtCaret(FFocusDoc, [this, ACmd] { FFocusDoc->CmdInsert(ACmd); });
       }

@@ -54,10 +54,13 @@ TEST_F(WriterInsertUndo, ANoteOrAPictureMidTypingIsUndoneAsAStepOfItsOwn)
   };
   auto endnote = [](WriterInsertUndo& F) { F.CtrlAlt('D'); };
   auto footnote = [](WriterInsertUndo& F) { F.CtrlAlt('F'); };
+  // The note's text goes after its number.
   auto footnoteTyped = [](WriterInsertUndo& F) {
     F.CtrlAlt('F');
     QELLinuxProcessMessages();
     F.Type(u"noted");
+    const std::u16string note = F.Main()->GetFootnotes()->GetLogParas()->GetParas(0)->GetPlainText();
+    EXPECT_TRUE(note.ends_with(u" noted")) << U8(note);
   };
   auto line = [](WriterInsertUndo& F) { F.Ed()->CommandUI(zocInsertHorizLineAtCaret); };
   const std::vector<Case> cases = {
@@ -96,8 +99,9 @@ TEST_F(WriterInsertUndo, ANoteOrAPictureMidTypingIsUndoneAsAStepOfItsOwn)
     QELLinuxProcessMessages();
     const std::string inserted = Shot();
     ASSERT_NE(inserted, typed) << "nothing was put in";
-    // Back to the typing: the insertion is undone whole, nothing else.
-    for (int i = 0; i < 10 && Shot() == inserted && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+    // Back to the typing: the insertion (and what was typed into a note)
+    // is undone, the typing before it is there as typed.
+    for (int i = 0; i < 10 && Shot() != typed && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
     EXPECT_EQ(Shot(), typed) << "the undo of the insertion did not give back the typing";
     for (int i = 0; i < 100 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
     EXPECT_TRUE(Ed()->GetUndo()->Empty());
