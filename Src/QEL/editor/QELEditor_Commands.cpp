@@ -361,6 +361,9 @@ void TQELEditor::DispatchCommand(TQELCommand ACmd)
       break;
     }
     case zoccInsert:
+      // Notes go into the body's text only (not into a note, a header or
+      // a text box).
+      if ((ACmd == zocInsertFootnote || ACmd == zocInsertEndnote) && FFocusDoc != FMainDoc) break;
       if (ACmd == zocInsertFootnote) {
         InsertAtCaret(FMainDoc, [this] { FMainDoc->CmdInsert(zocInsertFootnote); });
         TQELLogDocEditor* notes = FMainDoc->GetFootnotes();

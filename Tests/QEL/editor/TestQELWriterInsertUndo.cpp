@@ -48,6 +48,9 @@ TEST_F(WriterInsertUndo, ANoteOrAPictureMidTypingIsUndoneAsAStepOfItsOwn)
     std::function<void(WriterInsertUndo&)> Insert;
     bool InCell = false;
     bool Tracked = false;
+    // Another document: the caret at the start of the paragraph that
+    // begins with this text.
+    const char16_t* Before = nullptr;
   };
   auto picture = [](WriterInsertUndo& F) {
     F.Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
@@ -75,13 +78,28 @@ TEST_F(WriterInsertUndo, ANoteOrAPictureMidTypingIsUndoneAsAStepOfItsOwn)
       {"an endnote, tracked", endnote, false, true},
       {"a footnote, tracked", footnote, false, true},
       {"a picture, tracked", picture, false, true},
+      {"a footnote before the document's footnote", footnote, false, false, u"A footnote"},
+      {"an endnote before the document's endnote", endnote, false, false, u"A footnote"},
+      {"a picture beside the document's picture", picture, false, false, u"A picture"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    W->LoadFromFile(qeltest::DataPath16(c.Before ? "editor/walk-parts.docx" : "editor/walk.docx"));
     QELLinuxProcessMessages();
     const std::string opened = Shot();
-    if (c.InCell) {
+    if (c.Before) {
+      TQELLogParas* body = Main()->GetLogParas();
+      TQELLogPara* at = nullptr;
+      for (int32_t i = 0; i < body->Count() && !at; ++i)
+        if (auto* p = dynamic_cast<TQELLogPara*>(body->GetItems(i)); p && p->GetPlainText().starts_with(c.Before))
+          at = p;
+      ASSERT_NE(at, nullptr);
+      TQELLogPos pos;
+      pos.Assign(at, 1);
+      Ed()->CommandUI(zocMovePos, &pos);
+      Type(u"abcdef");
+      for (int i = 0; i < 3; ++i) Key(qelwritertest::kVkLeft);
+    } else if (c.InCell) {
       // The table's first cell.
       auto* table = static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(2));
       TQELLogPos at;
@@ -90,10 +108,12 @@ TEST_F(WriterInsertUndo, ANoteOrAPictureMidTypingIsUndoneAsAStepOfItsOwn)
     } else {
       Key(kInsHome, false, true);
     }
-    Key(kInsEnd);
-    if (c.Tracked) Main()->GetRevision()->SetTrackChanges(true);
-    Type(u"abcdef");
-    for (int i = 0; i < 3; ++i) Key(qelwritertest::kVkLeft);
+    if (!c.Before) {
+      Key(kInsEnd);
+      if (c.Tracked) Main()->GetRevision()->SetTrackChanges(true);
+      Type(u"abcdef");
+      for (int i = 0; i < 3; ++i) Key(qelwritertest::kVkLeft);
+    }
     const std::string typed = Shot();
     c.Insert(*this);
     QELLinuxProcessMessages();
@@ -108,6 +128,24 @@ TEST_F(WriterInsertUndo, ANoteOrAPictureMidTypingIsUndoneAsAStepOfItsOwn)
     EXPECT_EQ(Shot(), opened) << "undoing everything did not give back the opened document";
     Main()->GetRevision()->SetTrackChanges(false);
   }
+}
+
+// Notes go into the body's text only: the note keys pressed inside a note
+// put nothing in and raise nothing.
+TEST_F(WriterInsertUndo, TheNoteKeysInsideANoteDoNothing)
+{
+  W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+  QELLinuxProcessMessages();
+  Key(kInsEnd);
+  CtrlAlt('F');
+  QELLinuxProcessMessages();
+  ASSERT_EQ(Ed()->GetFocusDoc(), Main()->GetFootnotes());
+  Type(u"in the note");
+  const std::string before = Shot();
+  EXPECT_NO_THROW(CtrlAlt('D'));
+  EXPECT_NO_THROW(CtrlAlt('F'));
+  QELLinuxProcessMessages();
+  EXPECT_EQ(Shot(), before);
 }
 
 }  // namespace
