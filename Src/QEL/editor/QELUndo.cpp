@@ -720,13 +720,9 @@ void TQELUndo::AddPAP(TQELCommand ACmd)
         item.Id = zopiSpaceAfter;
         if (papx && papx->Find(zopiSpaceAfter) >= 0) item.Value = papx->GetSpaceAfter();
         break;
-      case zocFormatParaBulletNumbering:
-      case zocFormatRemoveBulletNumbering:
-        item.Id = zopiNumbering;
-        if (papx && papx->GetNumbering()) item.Value = static_cast<TObject*>(papx->GetNumbering());
-        break;
       default:
-        // Any other paragraph command: all the paragraph's own properties.
+        // Any other paragraph command (a list on or off changes the style
+        // and indents with the number): all the paragraph's own properties.
         AddParaProps(zocFormatPAPX, para);
         continue;
     }
