@@ -64,6 +64,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -273,4 +274,13 @@ class TDocxManager : public TObject {
   void WriteImages();
   void WriteDocProps();
   int32_t FExtraImages = 0;  // pictures outside the store stored in this save
+  // The image parts this save stored, by picture: its number and extension.
+  // Kept by the save itself, never on the pictures, so that nothing an
+  // earlier save (or another writer) left on a picture keeps this one from
+  // storing it or numbers two pictures alike.
+  struct TSavedImage {
+    int32_t Index = 0;
+    std::u16string Ext;
+  };
+  std::map<const TQELPicture*, TSavedImage> FSavedImages;
 };

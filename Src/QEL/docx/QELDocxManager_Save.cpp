@@ -434,13 +434,10 @@ std::unique_ptr<TXpgSimpleDOM> TDocxManager::WriteSettings()
 
 void TDocxManager::WriteImages()
 {
-  if (!FPictures) return;
-  for (int32_t i = 0; i < FPictures->Count(); ++i) {
-    TQELPicture* p = FPictures->GetItems(i);
-    if (!p) continue;
-    p->FTempName.clear();
-    p->FTempIndex = i + 1;
-  }
+  // The store's pictures are numbered by their place in it, the others
+  // after them as they come (WriteImage).
+  FSavedImages.clear();
+  FExtraImages = 0;
 }
 
 void TDocxManager::WriteHyperlinks()
@@ -457,32 +454,30 @@ void TDocxManager::WriteHyperlinks()
 std::u16string TDocxManager::WriteImage(TQELPicture* APicture)
 {
   if (!APicture) throw QELException(u"Unknown object in WriteRel");
-  if (APicture->FTempIndex <= 0) {
-    // A picture outside the store (a barcode's canvas): numbered after it.
-    APicture->FTempIndex = (FPictures ? FPictures->Count() : 0) + (++FExtraImages);
-  }
-  TOPCItem* item = nullptr;
-  if (APicture->FTempName.empty()) {
-    // A picture without bytes or of a type no package names is stored as
-    // its bitmap in PNG, so no image part is empty or lacks an extension.
-    std::u16string ext = APicture->Ext();
-    TMemoryStream* data = APicture->FOrigData.get();
-    std::unique_ptr<TMemoryStream> png;
-    if (ext.empty() || !data || data->GetSize() == 0) png = SavePictureAsPng(APicture);
-    if (png) ext = u"png";
-    if (ext.empty()) ext = u"bin";
-    TMemoryStream empty;
-    TStream* src = png ? static_cast<TStream*>(png.get()) : data ? static_cast<TStream*>(data) : &empty;
-    src->SetPosition(0);
-    item = FOPC->AddImage(APicture->FTempIndex, ext, src);
-    // Later parts refer to the same image part, under the same extension.
-    APicture->FTempName = u"Done." + ext;
-    if (data) data->SetPosition(0);
-  } else {
-    const size_t dot = APicture->FTempName.find(u'.');
-    const std::u16string ext = dot == std::u16string::npos ? u"bin" : APicture->FTempName.substr(dot + 1);
-    item = FOPC->AddImage(APicture->FTempIndex, ext, nullptr);
-  }
+  // Later parts refer to the same image part, under the same extension.
+  if (auto saved = FSavedImages.find(APicture); saved != FSavedImages.end())
+    return FOPC->AddImage(saved->second.Index, saved->second.Ext, nullptr)->GetId();
+  int32_t index = 0;
+  const int32_t stored = FPictures ? FPictures->Count() : 0;
+  for (int32_t i = 0; i < stored && !index; ++i)
+    if (FPictures->GetItems(i) == APicture) index = i + 1;
+  // A picture outside the store (a barcode's canvas, a picture bullet):
+  // numbered after it.
+  if (!index) index = stored + (++FExtraImages);
+  // A picture without bytes or of a type no package names is stored as
+  // its bitmap in PNG, so no image part is empty or lacks an extension.
+  std::u16string ext = APicture->Ext();
+  TMemoryStream* data = APicture->FOrigData.get();
+  std::unique_ptr<TMemoryStream> png;
+  if (ext.empty() || !data || data->GetSize() == 0) png = SavePictureAsPng(APicture);
+  if (png) ext = u"png";
+  if (ext.empty()) ext = u"bin";
+  TMemoryStream empty;
+  TStream* src = png ? static_cast<TStream*>(png.get()) : data ? static_cast<TStream*>(data) : &empty;
+  src->SetPosition(0);
+  TOPCItem* item = FOPC->AddImage(index, ext, src);
+  FSavedImages[APicture] = {index, ext};
+  if (data) data->SetPosition(0);
   return item->GetId();
 }
 

@@ -153,6 +153,13 @@ class TQELEditor : public TObject {
   void CommandUI(TQELCommand ACmd, const char16_t* AString) { CommandUI(ACmd, std::u16string(AString)); }
   // A typed character; codes below 32 are recorded and insert nothing.
   void KeyPress(char16_t Key);
+  // Runs AEdit, a change of the focus document's formats made outside the
+  // commands (a dialog on the selection), as a command of its own: the
+  // paragraphs the selection (or the caret) reaches are recorded first,
+  // their own properties and every run's character set, so that one undo
+  // gives them back. AEdit answers whether it changed anything; when not,
+  // nothing is recorded. Answers what AEdit answered.
+  bool EditFormats(const std::function<bool()>& AEdit);
 
   // Straight to the focus document: no frame, undo, macro or update.
   void Command(TQELCommand ACmd);
@@ -281,6 +288,11 @@ class TQELEditor : public TObject {
   void AimCaretAtX(const TQELLogPara* AFromPara, int32_t AFromRow);
   void DoExternal(TQELCommand ACmd);
   void DoControl(TQELCommand ACmd);
+  // Runs AInsert, a command that puts content at ADoc's caret, recorded
+  // as typing is: its undo takes away what it added to the caret's
+  // paragraph (and a note it made with it), the caret back where it stood.
+  // A command that recorded itself is left as it recorded.
+  void InsertAtCaret(TQELLogDocEditor* ADoc, const std::function<void()>& AInsert);
   // zocControlPageBreak: the text from the caret on starts a new paragraph
   // that opens with a page-break run (one undo step).
   void InsertPageBreak();

@@ -132,6 +132,22 @@ void TQELEditor::RepaintUI() { PaintPages(true); }
 void TQELEditor::DoUndo()
 {
   FUndo->Undo();
+  // An undo that took away the text of a sub-document the caret stood in
+  // (a note just added) gives the focus back to the main document, its
+  // caret where the undo left it.
+  if (FFocusDoc != FMainDoc && !FFocusDoc->GetCaretPos()->FPara) {
+    TQELLogPos at;
+    at.Assign(static_cast<const TQELLogPos*>(FMainDoc->GetCaretPos()));
+    FUndo->SetRecordUndo(true);
+    try {
+      SetFocusDoc(FMainDoc);
+      if (at.FPara) FMainDoc->CmdMove(zocMovePos, &at);
+    } catch (...) {
+      FUndo->SetRecordUndo(false);
+      throw;
+    }
+    FUndo->SetRecordUndo(false);
+  }
   CheckSelGraphic();
   FMainDoc->SetRepaint(true);
   FMainDoc->SetDirty(true);
@@ -165,6 +181,61 @@ void TQELEditor::BeforeCommandFormat(TQELCommand ACmd)
   else if (ACmd == zocFormatRemoveBulletNumbering)
     rec = zocFormatParaBulletNumbering;
   FUndo->Add(rec);
+}
+
+bool TQELEditor::EditFormats(const std::function<bool()>& AEdit)
+{
+  if (FIsUpdating || !AEdit) return false;
+  EditorFrameGuard frame(this, zocNone);
+  ClearGrEditor();
+  const int32_t mark = FUndo->GetUndoData()->Count();
+  BeforeCommandFormat(zocFormat);
+  bool changed = false;
+  try {
+    changed = AEdit();
+  } catch (...) {
+    FUndo->DeleteFrom(mark);
+    throw;
+  }
+  if (changed) {
+    SetModified(true);
+    FFocusDoc->SetDirty(true);
+    FMainDoc->SetDirty(true);
+    FMainDoc->SetRepaint(true);
+  } else {
+    FUndo->DeleteFrom(mark);
+  }
+  UpdateUI();
+  return changed;
+}
+
+void TQELEditor::InsertAtCaret(TQELLogDocEditor* ADoc, const std::function<void()>& AInsert)
+{
+  TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos();
+  TQELLogPara* para = caret->FPara;
+  // Records name places of the recorder's target document.
+  if (!para || !FUndo->ShallAdd() || ADoc != FUndo->GetFocusDoc()) {
+    AInsert();
+    return;
+  }
+  const int32_t at = caret->FCharPos, length = para->EndOfParaPos();
+  TQELFootnotesList* const notes[2] = {ADoc->GetFootnotesList(), ADoc->GetEndnotesList()};
+  const int32_t noteCounts[2] = {notes[0] ? notes[0]->Count() : 0, notes[1] ? notes[1]->Count() : 0};
+  FUndo->Add(zocMovePos, static_cast<const TQELLogPos*>(caret));
+  const int64_t stamp = FUndo->GetChangeStamp();
+  AInsert();
+  if (FUndo->GetChangeStamp() != stamp) return;
+  // A note made goes after its mark (the replay goes backwards).
+  for (int k = 0; k < 2; ++k)
+    if (notes[k] && notes[k]->Count() == noteCounts[k] + 1 && notes[k]->FLastAdded)
+      FUndo->AddNote(ADoc, notes[k]->IndexOf(notes[k]->FLastAdded), k == 1);
+  const int32_t added = para->EndOfParaPos() - length;
+  if (added > 0) {
+    TQELLogPos from, to;
+    from.Assign(para, at);
+    to.Assign(para, at + added);
+    FUndo->Add(zocDelSelection, &from, &to);
+  }
 }
 
 void TQELEditor::CheckSelGraphic()
@@ -290,21 +361,24 @@ void TQELEditor::DispatchCommand(TQELCommand ACmd)
       break;
     }
     case zoccInsert:
+      // Notes go into the body's text only (not into a note, a header or
+      // a text box).
+      if ((ACmd == zocInsertFootnote || ACmd == zocInsertEndnote) && FFocusDoc != FMainDoc) break;
       if (ACmd == zocInsertFootnote) {
-        FMainDoc->CmdInsert(zocInsertFootnote);
+        InsertAtCaret(FMainDoc, [this] { FMainDoc->CmdInsert(zocInsertFootnote); });
         TQELLogDocEditor* notes = FMainDoc->GetFootnotes();
         if (!notes) break;
         SetFocusDoc(notes);
         TQELFootnotesList* list = FMainDoc->GetFootnotesList();
-        TQELLogPara* para = list && list->FLastAdded ? list->FLastAdded->FStartPara : nullptr;
+        TQELLogPara* para = list && list->FLastAdded ? list->FLastAdded->FFNotePara : nullptr;
         if (para) {
-          TQELLogPhyPosition pos;
-          pos.AssignRow(para, 0, 1);
-          FFocusDoc->CmdMove(zocMovePos, static_cast<const TQELLogPos*>(&pos));
+          // The note's text goes after its number and the space after it.
+          TQELLogPos pos;
+          pos.Assign(para, para->EndOfParaPos());
+          FFocusDoc->CmdMove(zocMovePos, &pos);
         }
-        FPendingCommand = zocMoveEndOfLine;
       } else {
-        FFocusDoc->CmdInsert(ACmd);
+        InsertAtCaret(FFocusDoc, [this, ACmd] { FFocusDoc->CmdInsert(ACmd); });
       }
       break;
     case zoccTable: {
@@ -621,7 +695,7 @@ void TQELEditor::CommandUI(TQELCommand ACmd, TObject* AObject)
       FMainDoc->SetRepaint(true);
     }
   } else if (ACmd == zocInsertImageAtCaret || ACmd == zocInsertImageAtCaretPara) {
-    FFocusDoc->CmdInsert(ACmd, AObject);
+    InsertAtCaret(FFocusDoc, [this, ACmd, AObject] { FFocusDoc->CmdInsert(ACmd, AObject); });
   }
   UpdateUI();
 }
@@ -765,7 +839,11 @@ void TQELEditor::CommandUI(TQELCommand ACmd, const std::u16string& AString, cons
   if (FIsUpdating) return;
   EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
-  if (ACmd == zocInsertImageAtPos) FFocusDoc->CmdInsert(ACmd, AString, ALogPos);
+  if (ACmd == zocInsertImageAtPos && ALogPos) {
+    // The caret goes there first: the insertion is recorded at the caret.
+    FFocusDoc->CmdMove(zocMovePos, ALogPos);
+    InsertAtCaret(FFocusDoc, [&] { FFocusDoc->CmdInsert(zocInsertImageAtCaret, AString); });
+  }
   UpdateUI();
 }
 
@@ -788,7 +866,10 @@ void TQELEditor::CommandUI(TQELCommand ACmd, const std::u16string& AString)
     }
     case zocReplaceSelection: FFocusDoc->CmdFindReplace(ACmd, AString); break;
     case zocMoveBookmark: FFocusDoc->CmdMove(ACmd, AString); break;
-    case zocFormatFontName: FFocusDoc->CmdFormat(ACmd, AString); break;
+    case zocFormatFontName:
+      BeforeCommandFormat(ACmd);
+      FFocusDoc->CmdFormat(ACmd, AString);
+      break;
     case zocSelectBookmark: FFocusDoc->CmdSelect(ACmd, AString); break;
     case zocInsertAtCaret:
       FFocusDoc->CmdInsert(ACmd, AString);
@@ -796,7 +877,8 @@ void TQELEditor::CommandUI(TQELCommand ACmd, const std::u16string& AString)
       break;
     case zocInsertImageAtCaret:
     case zocInsertImageAtCaretPara: {
-      TQELGraphicObj* g = FFocusDoc->CmdInsert(ACmd, AString);
+      TQELGraphicObj* g = nullptr;
+      InsertAtCaret(FFocusDoc, [&] { g = FFocusDoc->CmdInsert(ACmd, AString); });
       if (auto* pict = dynamic_cast<TQELGraphicPicture*>(g)) {
         if (TQELPicture* p = pict->GetPicture()) {
           const double ppiX = FGDI->PixelsPerInchX(), ppiY = FGDI->PixelsPerInchY();
@@ -823,7 +905,7 @@ void TQELEditor::CommandUI(TQELCommand ACmd, const std::u16string& AString)
           TQELCHPX chpx(FFocusDoc->GetMasterCHP());
           chpx.SetColor(0x0000FF);
           chpx.SetUnderline(zocuSingle);
-          ::InsertHyperlink(caret->FPara, &chpx, address, text, caret->FCharPos);
+          InsertAtCaret(FFocusDoc, [&] { ::InsertHyperlink(caret->FPara, &chpx, address, text, caret->FCharPos); });
           FFocusDoc->SetDirty(true);
         }
       }

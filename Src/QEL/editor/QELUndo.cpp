@@ -336,9 +336,14 @@ void TQELUndo::Add(TQELLogDocEditor* AFocusDoc)
 void TQELUndo::Add(TQELCommand ACmd)
 {
   if (!ShallAdd()) return;
-  if (CommandIsCHPX(ACmd))
+  if (ACmd == zocFormatCHPX || CommandIsCHPX(ACmd)) {
     AddCHP(ACmd);
-  else if (CommandIsPAPX(ACmd))
+  } else if (ACmd == zocFormat) {
+    for (TQELLogPara* p : RangeParas()) {
+      AddParaProps(zocFormatPAPX, p);
+      AddCHPPara(zocFormatCHPX, p);
+    }
+  } else if (CommandIsPAPX(ACmd))
     AddPAP(ACmd);
   else
     Append(std::make_unique<TQELUndoData>(ACmd, FGroupCount));
@@ -428,6 +433,15 @@ void TQELUndo::AddParaProps(TQELCommand ACmd, const TQELLogPara* APara)
   Append(std::move(rec));
 }
 
+void TQELUndo::AddNote(TQELLogDocEditor* ADoc, int32_t AIndex, bool AEndnote)
+{
+  if (!ShallAdd() || !ADoc || AIndex < 0) return;
+  auto rec = std::make_unique<TQELUndoDataNote>(AEndnote ? zocInsertEndnote : zocInsertFootnote, FGroupCount, AIndex,
+                                                AEndnote);
+  rec->FDoc = ADoc;
+  Append(std::move(rec));
+}
+
 void TQELUndo::AddTableInsert(TQELTableCell* AFirstCell, TQELTableInsertMode AMode)
 {
   if (!ShallAdd() || !AFirstCell) return;
@@ -466,6 +480,11 @@ void TQELUndo::DeleteLast()
   if (FUndoData->Count()) FUndoData->Delete(FUndoData->Count() - 1);
 }
 
+void TQELUndo::DeleteFrom(int32_t AFrom)
+{
+  while (FUndoData->Count() > std::max(AFrom, 0)) DeleteLast();
+}
+
 void TQELUndo::DeleteCaretRecordsFrom(int32_t AFrom)
 {
   for (int32_t i = FUndoData->Count() - 1; i >= std::max(AFrom, 0); --i) {
@@ -483,6 +502,33 @@ const TQELUndoData* TQELUndo::FindRange() const
     if (t == audtLogPos || t == audtLogPosTable || t == audtSelection) return rec;
   }
   return nullptr;
+}
+
+std::vector<TQELLogPara*> TQELUndo::RangeParas() const
+{
+  std::vector<TQELLogPara*> paras;
+  const TQELUndoData* rec = FindRange();
+  if (!rec || !rec->FDoc) return paras;
+  TQELParaPath path1, path2;
+  if (rec->Type_() == audtSelection) {
+    path1 = static_cast<const TQELUndoDataSelection*>(rec)->FPath1;
+    path2 = static_cast<const TQELUndoDataSelection*>(rec)->FPath2;
+  } else {
+    path1 = path2 = static_cast<const TQELUndoDataLogPos*>(rec)->FPath;
+  }
+  TQELLogPara* p1;
+  TQELLogPara* p2;
+  try {
+    p1 = path1.Para(rec->FDoc);
+    p2 = path2.Para(rec->FDoc);
+  } catch (const QELException&) {
+    return paras;  // the range is gone: nothing to capture
+  }
+  for (TQELLogPara* p = p1; p; p = ReadingNext(p)) {
+    paras.push_back(p);
+    if (p == p2) break;
+  }
+  return paras;
 }
 
 void TQELUndo::GetCharPos(int32_t& ACP1, int32_t& ACP2) const
@@ -531,7 +577,8 @@ void TQELUndo::GetSelection(TQELLogSelection* ASelection) const
 namespace {
 
 // The item of the property ACmd changes, with AChpx's value; false for
-// the commands whose undo records nothing (font name, highlight, clear all).
+// the commands that change no single property of that kind (font name,
+// highlight, clear all, a whole set).
 bool UndoCHPItem(TQELCommand ACmd, const TQELCHPX* AChpx, TQELPropItem& AItem)
 {
   switch (ACmd) {
@@ -555,32 +602,12 @@ bool UndoCHPItem(TQELCommand ACmd, const TQELCHPX* AChpx, TQELPropItem& AItem)
 
 void TQELUndo::AddCHP(TQELCommand ACmd)
 {
-  const TQELUndoData* rec = FindRange();
-  if (!rec || !rec->FDoc) return;
-  TQELParaPath path1, path2;
-  if (rec->Type_() == audtSelection) {
-    path1 = static_cast<const TQELUndoDataSelection*>(rec)->FPath1;
-    path2 = static_cast<const TQELUndoDataSelection*>(rec)->FPath2;
-  } else {
-    path1 = path2 = static_cast<const TQELUndoDataLogPos*>(rec)->FPath;
-  }
-  TQELLogPara* p1;
-  TQELLogPara* p2;
-  try {
-    p1 = path1.Para(rec->FDoc);
-    p2 = path2.Para(rec->FDoc);
-  } catch (const QELException&) {
-    return;  // the range is gone: nothing to capture
-  }
   // What a command formats depends on where the caret stands (the word
   // around it, an empty run waiting for typing, the runs of a selection,
   // split at its ends and joined again): every paragraph the range
   // reaches is recorded whole, in reading order into and out of table
   // cells, as the commands walk them.
-  for (TQELLogPara* p = p1; p; p = ReadingNext(p)) {
-    AddCHPPara(ACmd, p);
-    if (p == p2) break;
-  }
+  for (TQELLogPara* p : RangeParas()) AddCHPPara(ACmd, p);
 }
 
 void TQELUndo::AddCHPPara(TQELCommand ACmd, const TQELLogPara* APara)
@@ -592,8 +619,11 @@ void TQELUndo::AddCHPPara(TQELCommand ACmd, const TQELLogPara* APara)
     master = std::make_unique<TQELCHPX>(FFocusDoc ? FFocusDoc->GetMasterCHP() : nullptr);
     chpx = master.get();
   }
+  // The property's old value where the command has one; the runs' sets
+  // are what the replay gives back.
   TQELPropItem item;
-  if (!UndoCHPItem(ACmd, chpx, item)) return;
+  item.Id = -1;
+  UndoCHPItem(ACmd, chpx, item);
   TQELPropItem* dst = Add(ACmd, APara, 1, APara->EndOfParaPos());
   if (!dst) return;
   dst->Id = item.Id;
@@ -690,12 +720,11 @@ void TQELUndo::AddPAP(TQELCommand ACmd)
         item.Id = zopiSpaceAfter;
         if (papx && papx->Find(zopiSpaceAfter) >= 0) item.Value = papx->GetSpaceAfter();
         break;
-      case zocFormatParaBulletNumbering:
-      case zocFormatRemoveBulletNumbering:
-        item.Id = zopiNumbering;
-        if (papx && papx->GetNumbering()) item.Value = static_cast<TObject*>(papx->GetNumbering());
-        break;
-      default: return;
+      default:
+        // Any other paragraph command (a list on or off changes the style
+        // and indents with the number): all the paragraph's own properties.
+        AddParaProps(zocFormatPAPX, para);
+        continue;
     }
     if (TQELPropItem* dst = Add(zocFormatPAPX, para)) {
       dst->Id = item.Id;
@@ -714,6 +743,7 @@ void TQELUndo::UndoCHP(TQELUndoDataDocPropSel* AUndo)
     UndoRestoreRuns(para, AUndo->FFormer);
     return;
   }
+  if (AUndo->FProp.Id < 0) return;  // a paragraph without runs
   // A record that knows only the property's old value: it goes back over
   // its stretch, or the word at an empty one.
   int32_t cp1 = AUndo->FCharPos1, cp2 = AUndo->FCharPos2;
@@ -893,6 +923,7 @@ bool TQELUndo::ReplayLast()
       }
       break;
     }
+    case audtNote: UndoNote(static_cast<TQELUndoDataNote*>(rec)); break;
     case audtNone: break;
   }
   // A change split by the edit is one change again.
@@ -963,6 +994,29 @@ void TQELUndo::UndoPaste(TQELUndoDataPaste* AUndo)
   caret->TQELLogPos::Assign(para, std::clamp(AUndo->FCharPos, 1, para->EndOfParaPos()));
   caret->InvalidateRow();
   doc->CmdMove(zocMoveCurrent);
+  doc->SetDirty(true);
+}
+
+void TQELUndo::UndoNote(TQELUndoDataNote* AUndo)
+{
+  TQELLogDocEditor* doc = AUndo->FDoc;
+  TQELFootnotesList* list = AUndo->FEndnote ? doc->GetEndnotesList() : doc->GetFootnotesList();
+  TQELLogDocEditor* notes = AUndo->FEndnote ? doc->GetEndnotes() : doc->GetFootnotes();
+  if (!list || !notes || AUndo->FIndex >= list->Count()) return;
+  TQELFootnoteItem* item = list->GetItems(AUndo->FIndex);
+  TQELLogParas* body = notes->GetLogParas();
+  // The paragraph goes before the note: its mark still names the note.
+  if (TQELLogPara* para = item->FFNotePara; para && para->GetParas() == body) {
+    TQELCaretLogPhyPosition* caret = ForgetPlaces(notes);
+    body->Delete(para->GetIndex());
+    // Notes without any note hold no paragraph, as they were.
+    if (body->Count() > 0) body->Validate();
+    if (TQELLogPara* first = body->_FirstPara()) caret->Reset(first);
+  }
+  if (list->FLastAdded == item) list->FLastAdded = nullptr;
+  list->Delete(AUndo->FIndex);
+  list->Reindex();
+  notes->SetDirty(true);
   doc->SetDirty(true);
 }
 

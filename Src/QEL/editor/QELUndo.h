@@ -48,7 +48,8 @@ enum TQELUndoDataType : uint8_t {
   audtLogPosTable = 10,
   audtSelection = 11,
   audtDelete = 12,
-  audtCell = 13
+  audtCell = 13,
+  audtNote = 14
 };
 
 // Where a paragraph (or table item) stands in its document: the cell at
@@ -247,6 +248,19 @@ class TQELUndoDataCell : public TQELUndoData {
   TQELTableInsertMode FMode = atimBetween;
 };
 
+// A note a command added, FIndex in its list of footnotes (or endnotes,
+// FEndnote); its replay takes the note and its paragraph out of the notes
+// again (its mark goes with the record of what the command added).
+class TQELUndoDataNote : public TQELUndoData {
+ public:
+  TQELUndoDataNote(TQELCommand ACmd, int32_t AGroup, int32_t AIndex, bool AEndnote)
+      : TQELUndoData(ACmd, AGroup), FIndex(AIndex), FEndnote(AEndnote) {}
+  TQELUndoDataType Type_() const override { return audtNote; }
+
+  int32_t FIndex;
+  bool FEndnote;
+};
+
 class TQELUndoDataList : public TObjectList<TQELUndoData> {
  public:
   TQELUndoDataList() : TObjectList<TQELUndoData>(true) {}
@@ -281,7 +295,10 @@ class TQELUndo : public TObject {
 
   void Add(TQELLogDocEditor* AFocusDoc);
   // Character- and paragraph-format commands capture the old values of
-  // the last caret or selection range; any other command is a plain record.
+  // the last caret or selection range (zocFormatCHPX, a whole character
+  // set, as the character commands; zocFormat, any change of formats, every
+  // paragraph's own properties and character sets); any other command is a
+  // plain record.
   void Add(TQELCommand ACmd);
   void Add(TQELCommand ACmd, char16_t AChar);
   void Add(TQELCommand ACmd, const std::u16string& AText);
@@ -302,6 +319,8 @@ class TQELUndo : public TObject {
   // An inserted table, named by its first cell; its replay takes the
   // table out again and mends what the insertion did at the caret.
   void AddTableInsert(TQELTableCell* AFirstCell, TQELTableInsertMode AMode);
+  // A note added to ADoc's footnotes (or endnotes, AEndnote) at AIndex.
+  void AddNote(TQELLogDocEditor* ADoc, int32_t AIndex, bool AEndnote);
   // A paragraph-property record for APara; its item, or nil while nothing
   // is recorded.
   TQELPropItem* Add(TQELCommand ACmd, const TQELLogPara* APara);
@@ -326,6 +345,9 @@ class TQELUndo : public TObject {
   TQELUndoDataDelete* AsDelete() const { return dynamic_cast<TQELUndoDataDelete*>(FUndoData->Last()); }
   TQELUndoDataCell* AsCell() const { return dynamic_cast<TQELUndoDataCell*>(FUndoData->Last()); }
   void DeleteLast();
+  // Drops the records from index AFrom on (what a command that changed
+  // nothing recorded).
+  void DeleteFrom(int32_t AFrom);
   // Drops the caret records from index AFrom on (the caret moves a command
   // makes into content its own undo takes away again).
   void DeleteCaretRecordsFrom(int32_t AFrom);
@@ -344,6 +366,7 @@ class TQELUndo : public TObject {
   void UndoPAP(TQELUndoDataDocProp* AUndo);
   void UndoTableInsert(TQELUndoDataCell* AUndo);
   void UndoPaste(TQELUndoDataPaste* AUndo);
+  void UndoNote(TQELUndoDataNote* AUndo);
   // A cell a tracked deletion left its text in, marked, emptied again
   // before its text comes back.
   void UndoEmptyCell(TQELUndoDataCell* AUndo);
@@ -374,6 +397,9 @@ class TQELUndo : public TObject {
   static bool ChangesContent(TQELUndoDataType AType);
   // The newest caret or selection record; nil.
   const TQELUndoData* FindRange() const;
+  // The paragraphs of the newest range in reading order, into and out of
+  // table cells; none when it no longer resolves.
+  std::vector<TQELLogPara*> RangeParas() const;
   void AddCHP(TQELCommand ACmd);
   // One record of every run's own set of APara, whatever part of it the
   // command formats.

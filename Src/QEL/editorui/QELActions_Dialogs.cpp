@@ -289,7 +289,7 @@ bool TQELActionBorders::Execute()
   const auto& run = QELActionDialogs().Borders;
   if (!run) return false;
   TQELEditor* ed = Editor();
-  const bool ok = run(this, ed->GetFocusDoc()->GetSelections());
+  const bool ok = ed->EditFormats([&] { return run(this, ed->GetFocusDoc()->GetSelections()); });
   if (ok) DocumentEdited(ed);
   return ok;
 }
@@ -305,7 +305,7 @@ bool TQELActionParagraphProps::Execute()
   const auto& run = QELActionDialogs().ParagraphProps;
   if (!run) return false;
   TQELEditor* ed = Editor();
-  const bool ok = run(this, ed->GetFocusDoc()->GetSelections());
+  const bool ok = ed->EditFormats([&] { return run(this, ed->GetFocusDoc()->GetSelections()); });
   if (ok) DocumentEdited(ed);
   return ok;
 }
@@ -319,7 +319,7 @@ bool TQELActionStyles::Execute()
   if (!run) return false;
   TQELEditor* ed = Editor();
   TQELLogDocEditor* doc = ed->GetFocusDoc();
-  const bool ok = run(this, doc->GetStyles(), doc->GetSelections());
+  const bool ok = ed->EditFormats([&] { return run(this, doc->GetStyles(), doc->GetSelections()); });
   if (ok) DocumentEdited(ed);
   return ok;
 }
@@ -332,7 +332,8 @@ bool TQELActionTabs::Execute()
   const auto& run = QELActionDialogs().Tabs;
   if (!run) return false;
   TQELEditor* ed = Editor();
-  const bool ok = run(this, GetQELWriter()->GetSysOptions(), ed->GetDOP(), ed->GetFocusDoc()->GetSelections());
+  const bool ok = ed->EditFormats(
+      [&] { return run(this, GetQELWriter()->GetSysOptions(), ed->GetDOP(), ed->GetFocusDoc()->GetSelections()); });
   if (ok) DocumentEdited(ed);
   return ok;
 }

@@ -390,6 +390,10 @@ class TQELRibbon : public TQELLinuxControl {
   TQELRMultiColorPicker* GetColorPicker() const { return FColorPicker; }
   // The picker's choice goes to its button (the picker's OnSelect).
   void ColorPickerSelected(TQELRMultiColorPicker* APicker);
+  // A list or picker that had the keys is closing: they go back to the
+  // control that had them before it opened (the document), when it is
+  // still there to take them.
+  void RestoreFocusAfterDrop();
 
   // ---- Application menu (tab 0)
   TQELRibbonAppMenuItems* GetApplicationMenu() const { return FApplicationMenu.get(); }
@@ -423,6 +427,9 @@ class TQELRibbon : public TQELLinuxControl {
   int32_t FRepaintCount = 0;
   // A button whose list or picker is open (Checked), nil when none.
   TQELRibbonButton* FDropButton = nullptr;
+  // The control that had the keys when a list or picker opened; nil when
+  // none (or it was one of the drop-downs).
+  TQELLinuxControl* FFocusBeforeDrop = nullptr;
   // AItem is going: it stops being the current item.
   void ForgetItem(TQELRCollectionItem* AItem);
 
@@ -438,6 +445,9 @@ class TQELRibbon : public TQELLinuxControl {
 
  private:
   friend class TQELRibbonAppMenu;
+  // Keeps the control that has the keys as a drop-down opens (see
+  // FFocusBeforeDrop).
+  void NoteFocusBeforeDrop();
   // The owner and parent of the drop-downs and the menu: the ribbon's
   // owner (the ribbon itself without one) and the control it is on.
   TComponent* DropOwner();

@@ -293,9 +293,11 @@ void TQELRListBox::CloseList()
   // The next opening searches afresh.
   FTyped.clear();
   if (!GetVisible()) return;
+  const bool hadKeys = Focused();
   Hide();
   if (FButton) FButton->SetChecked(false);
   if (FRibbon && FRibbon->FDropButton == FButton) FRibbon->FDropButton = nullptr;
+  if (hadKeys && FRibbon) FRibbon->RestoreFocusAfterDrop();
 }
 
 void TQELRListBox::Choose()
@@ -377,9 +379,11 @@ TQELRMultiColorPicker::TQELRMultiColorPicker(TComponent* AOwner, TQELRibbon* ARi
 void TQELRMultiColorPicker::ClosePicker()
 {
   if (!GetVisible()) return;
+  const bool hadKeys = DropInside(this, FocusedControl());
   Hide();
   if (FButton) FButton->SetChecked(false);
   if (FRibbon && FRibbon->FDropButton == FButton) FRibbon->FDropButton = nullptr;
+  if (hadKeys && FRibbon) FRibbon->RestoreFocusAfterDrop();
 }
 
 // The picker's swatch grids are child controls: the focus or a click
@@ -421,9 +425,24 @@ TQELLinuxControl* TQELRibbon::DropParent()
   return GetParent();
 }
 
+void TQELRibbon::RestoreFocusAfterDrop()
+{
+  TQELLinuxControl* to = std::exchange(FFocusBeforeDrop, nullptr);
+  if (to && QELLinuxControlAlive(to) && to->GetVisible()) to->SetFocus();
+}
+
+// The control that has the keys before a drop-down takes them (one
+// drop-down opening over another keeps the first one's).
+void TQELRibbon::NoteFocusBeforeDrop()
+{
+  TQELLinuxControl* now = TQELLinuxControl::FocusedControl();
+  if (now && !DropInside(FListBox, now) && !DropInside(FColorPicker, now)) FFocusBeforeDrop = now;
+}
+
 void TQELRibbon::ShowListBox(TQELRibbonButton* AButton, int32_t X, int32_t Y, bool AFonts)
 {
   if (!AButton) return;
+  NoteFocusBeforeDrop();
   if (!FListBox) {
     FListBox = new TQELRListBox(DropOwner(), this);
     FListBox->Hide();
@@ -471,6 +490,7 @@ void TQELRibbon::ShowListBox(TQELRibbonButton* AButton, int32_t X, int32_t Y, bo
 void TQELRibbon::ShowColorPicker(TQELRibbonButton* AButton, int32_t X, int32_t Y)
 {
   if (!AButton) return;
+  NoteFocusBeforeDrop();
   if (!FColorPicker) {
     FColorPicker = new TQELRMultiColorPicker(DropOwner(), this);
     FColorPicker->Hide();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -214,6 +215,61 @@ TEST(DocxPictureBullets, KeptInTheModelAndWrittenBackByOurSave)
     TQELErrorManager again;
     std::unique_ptr<TQELLogDocEditor> back = docxtest::LoadDocx(again, saved);
     EXPECT_EQ(PbLevelPictures(back.get(), c.LevelBullets.size()), read) << c.Name;
+  }
+}
+
+// Every save is whole on its own: what an earlier save (or our PDF) noted
+// on a picture never keeps a later one from storing it. Each relationship
+// to an image names a part the package holds, and the package reads back
+// with every level's picture and every picture of the text.
+TEST(DocxPictureBullets, EverySaveStoresThePicturesItRefersTo)
+{
+  struct Between {
+    const char* Name;
+    std::function<void(TQELLogDocEditor*)> Act;  // done after the first save
+  };
+  const std::vector<Between> cases = {
+      {"saved twice", [](TQELLogDocEditor*) {}},
+      {"our PDF between", [](TQELLogDocEditor* ADoc) {
+         TQELWritePDF writer;
+         writer.SetDocument(ADoc);
+         TMemoryStream pdf;
+         writer.SaveToStream(pdf);
+       }},
+      {"a picture put in the text between", [](TQELLogDocEditor* ADoc) {
+         TQELPicture* picture = ADoc->GetPictures()->AddPicture(U16(qeltest::DataPath("images/sample.jpg")));
+         ASSERT_NE(picture, nullptr);
+         ::InsertPicture(ADoc->GetLogParas()->GetParas(0), picture, 1);
+       }},
+  };
+  const PbCase bullets = PbCases()[3];  // a picture per level
+  for (const Between& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TQELErrorManager errors;
+    std::unique_ptr<TQELLogDocEditor> doc = docxtest::LoadDocx(errors, PbPackage(bullets));
+    const std::vector<std::string> read = PbLevelPictures(doc.get(), bullets.LevelBullets.size());
+    docxtest::SaveDocx(doc.get());
+    c.Act(doc.get());
+    const std::string saved = docxtest::SaveDocx(doc.get());
+    const opctest::TEntries entries = opctest::ReadZip(saved);
+    for (const char* rels : {"word/_rels/numbering.xml.rels", "word/_rels/document.xml.rels"}) {
+      const std::string xml = opctest::EntryOf(entries, rels);
+      for (size_t at = xml.find("Target=\"media/"); at != std::string::npos;
+           at = xml.find("Target=\"media/", at + 1)) {
+        const size_t from = at + 8, to = xml.find('"', from);
+        const std::string part = "word/" + xml.substr(from, to - from);
+        EXPECT_FALSE(opctest::EntryOf(entries, part).empty()) << rels << " names " << part << ", which is not there";
+      }
+    }
+    TQELErrorManager again;
+    std::unique_ptr<TQELLogDocEditor> back = docxtest::LoadDocx(again, saved);
+    EXPECT_EQ(again.GetWarningCount() + again.GetErrorCount(), 0);
+    EXPECT_EQ(PbLevelPictures(back.get(), bullets.LevelBullets.size()), read);
+    EXPECT_EQ(back->GetPictures()->Count(), doc->GetPictures()->Count());
+    for (int32_t i = 0; i < back->GetPictures()->Count() && i < doc->GetPictures()->Count(); ++i)
+      EXPECT_EQ(back->GetPictures()->GetItems(i)->GetOrigData().AsString(),
+                doc->GetPictures()->GetItems(i)->GetOrigData().AsString())
+          << "picture " << i;
   }
 }
 

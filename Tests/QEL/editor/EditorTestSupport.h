@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/StringList.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
@@ -55,6 +56,47 @@ inline void RunsShot(TQELLogParas* AParas, std::string& AOut, bool AListLevels, 
       std::string now = std::string(x && x->GetBold() ? "b" : "") + (x && x->GetItalic() ? "i" : "") +
                         (AFormatChanges && run->GetRevisionCHPX() ? "f" : "");
       if (const TQELRevisionData* rev = run->GetRevision()) now += "|" + std::to_string(int(rev->FRevType));
+      if (now != kind && !text.empty()) AOut += "{" + kind + "}" + text;
+      if (now != kind) text.clear();
+      kind = now;
+      text += U8(run->GetText());
+    }
+    if (!text.empty()) AOut += "{" + kind + "}" + text;
+    AOut += "\n";
+  }
+}
+
+// Every paragraph of AParas (cells after a line "cell r,c:") with its own
+// paragraph properties and, stretch by stretch, the text with its own
+// character properties, as the property lists describe themselves. How
+// the runs are cut is no matter.
+inline void FormatsShot(TQELLogParas* AParas, std::string& AOut)
+{
+  auto props = [](const TQELPropList* AList) {
+    std::string out;
+    if (!AList) return out;
+    TStringList lines;
+    AList->GetDebugList(&lines, u"");
+    for (int32_t i = 0; i < lines.Count(); ++i) out += (i ? "; " : "") + U8(lines[i]);
+    return out;
+  };
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (auto* table = dynamic_cast<TQELTable*>(item)) {
+      for (int32_t r = 0; r < table->Count(); ++r)
+        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) {
+          AOut += "cell " + std::to_string(r) + "," + std::to_string(c) + ":\n";
+          FormatsShot(table->GetRows(r)->GetCells(c)->GetParas(), AOut);
+        }
+      continue;
+    }
+    auto* para = static_cast<TQELLogPara*>(item);
+    AOut += "[" + props(para->GetPAPX()) + "] ";
+    std::string kind, text;
+    for (int32_t k = 0; k < para->Count(); ++k) {
+      const TQELCharRun* run = para->GetItems(k);
+      if (run->GetText().empty()) continue;
+      const std::string now = props(run->GetCHPX());
       if (now != kind && !text.empty()) AOut += "{" + kind + "}" + text;
       if (now != kind) text.clear();
       kind = now;

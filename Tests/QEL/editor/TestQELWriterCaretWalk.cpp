@@ -9,15 +9,25 @@
 // and off, change tracking on and off, accepting and rejecting one change
 // or all, Replace and Replace All, copy, cut and paste of selections made
 // by keys (characters, a paragraph with its mark, lines down over
-// paragraphs, cells and tables, Select All), and undo. After every step the
+// paragraphs, cells and tables, Select All), and undo; widened
+// (QEL_WALK_WIDE=1), also Delete over such selections, footnotes and
+// endnotes by their keys, pictures, the font size and font name the
+// ribbon's boxes send, centring and a paragraph style set as the styles
+// dialog sets it, and every third seed walks a document whose text carries
+// what sits on it (walk-parts.docx, made by make_walk_parts.py): a table
+// first, a field across paragraphs, a bookmark, a comment, notes, a
+// picture, a heading, a section break. After every step the
 // caret is drawn where the engine says it is; a typed character stands
 // just before that place; Shift+Tab outside a table types nothing; a line
 // or page move up or down aims at the x the caret had before the first of
 // them; every undo that takes a step back gives the text, formatting,
-// list levels and tracked changes before that step; undoing everything
-// gives back the original, or the text as the last command that ends the
-// history (accepting, rejecting, replacing) left it. The edited document is saved and judged by
-// python-docx and LibreOffice.
+// list levels, tracked changes, notes, comments and bookmarks before that
+// step; undoing everything gives back the original, or the text as the
+// last command that ends the history (accepting, rejecting, replacing)
+// left it, and (widened) so does its save, part for part (the body with
+// its fields, sections and cell formats, the comments, the notes, the
+// styles), ids and whitespace aside. The edited document is saved and judged by python-docx
+// and LibreOffice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,13 +36,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "EditorTestSupport.h"
 #include "Platform/Strings.h"
+#include "QEL/docx/PackageTestSupport.h"
+#include "QEL/document/QELLogDocument.h"
 #include "QEL/document/QELLogPhyPosition.h"
 #include "QEL/document/QELPhyRows.h"
 #include "QEL/editor/QELCaretRow.h"
@@ -43,6 +57,7 @@
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRevisionData.h"
+#include "QEL/foundation/QELStyles.h"
 #include "TestQELWriterSupport.h"
 
 namespace {
@@ -72,7 +87,23 @@ int32_t WalkSteps()
   return env && *env ? std::atoi(env) : 800;
 }
 
-constexpr uint16_t kWalkPgUp = 0x21, kWalkPgDn = 0x22, kWalkEnd = 0x23, kWalkHome = 0x24, kWalkUp = 0x26;
+constexpr uint16_t kWalkPgUp = 0x21, kWalkPgDn = 0x22, kWalkEnd = 0x23, kWalkHome = 0x24, kWalkUp = 0x26,
+                   kWalkDelete = 0x2E;
+
+// The parts of a saved package a full undo gives back, each with the ids
+// (of comments, bookmarks, notes, relationships, drawings), revision
+// dates and the whitespace between elements left out.
+std::map<std::string, std::string> WalkParts(const std::string& APath)
+{
+  static const std::regex ids(R"( (?:w:id|r:id|r:embed|w:rsid\w*|w14:\w+|id|name|descr|w:date)="[^"]*")");
+  static const std::regex between(R"(>\s+<)");
+  std::map<std::string, std::string> parts;
+  for (const auto& [name, data] : opctest::ReadZip(qeltest::ReadFile(APath)))
+    for (const char* part : {"word/document.xml", "word/comments.xml", "word/footnotes.xml", "word/endnotes.xml",
+                             "word/styles.xml", "word/numbering.xml"})
+      if (name == part) parts[name] = std::regex_replace(std::regex_replace(data, ids, ""), between, "><");
+  return parts;
+}
 
 // Where the engine has the caret, measured the way the painter places it.
 struct WalkCaret {
@@ -121,12 +152,20 @@ class WriterCaretWalk : public qelwritertest::WriterFixture {
     for (size_t i = 1; i < places; ++i) r.RowXs.push_back(left + chars[i].X);
     return r;
   }
-  // The text of every paragraph (cells included) with its list level and,
-  // stretch by stretch, bold, italic and tracked change.
+  // The text of every paragraph (cells included) with its list level and
+  // own properties and, stretch by stretch, its character properties and
+  // tracked changes; the notes' text; the comments and bookmarks.
   std::string Shot() const
   {
     std::string out;
     qeltest::RunsShot(Main()->GetLogParas(), out, true, false);
+    qeltest::FormatsShot(Main()->GetLogParas(), out);
+    for (TQELLogDocEditor* notes : {Main()->GetFootnotes(), Main()->GetEndnotes()}) {
+      out += "notes:\n";
+      if (notes) qeltest::RunsShot(notes->GetLogParas(), out, false, false);
+    }
+    out += "comments " + std::to_string(Main()->GetComments() ? Main()->GetComments()->Count() : 0) + ", bookmarks " +
+           std::to_string(Main()->GetBookmarks() ? Main()->GetBookmarks()->Count() : 0) + "\n";
     return out;
   }
   std::string Where() const
@@ -155,6 +194,13 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
   // them (whose seeds take the steps they took before these came).
   const char* commandsEnv = std::getenv("QEL_WALK_COMMANDS");
   const bool commands = !commandsEnv || std::string(commandsEnv) != "0";
+  // QEL_WALK_WIDE=1: the walk widened to what sits on the text: every
+  // third seed walks walk-parts.docx, the steps take in notes, pictures,
+  // the font boxes, centring, a style from the styles dialog and Delete,
+  // and the end compares the saved parts. Off by default while the faults
+  // it finds are open.
+  const char* wideEnv = std::getenv("QEL_WALK_WIDE");
+  const bool wide = wideEnv && std::string(wideEnv) == "1";
   // QEL_WALK_SKIP: step kinds ("112-113,116") replaced by a typed letter;
   // "none" walks them all; by default every kind walks.
   const char* skipEnv = std::getenv("QEL_WALK_SKIP");
@@ -182,12 +228,17 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
   std::FILE* record = recordEnv && *recordEnv ? std::fopen(recordEnv, "w") : nullptr;
   for (const uint32_t seed : WalkSeeds()) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    // Odd seeds walk the table whose row runs across a page.
-    W->LoadFromFile(qeltest::DataPath16(seed % 2 ? "editor/walk-rows.docx" : "editor/walk.docx"));
+    // Every third seed walks the text with what sits on it; of the others
+    // odd seeds walk the table whose row runs across a page.
+    W->LoadFromFile(qeltest::DataPath16(wide && seed % 3 == 2 ? "editor/walk-parts.docx"
+                                        : seed % 2   ? "editor/walk-rows.docx"
+                                                     : "editor/walk.docx"));
     W->SetBounds(0, 0, 700, 500);
     QELLinuxProcessMessages();
     ASSERT_GE(Main()->GetPages()->Count(), 2) << "the fixture runs over two pages";
     std::string original = Shot();
+    std::map<std::string, std::string> originalParts;
+    if (wide) originalParts = WalkParts(SaveDocx("walk-parts-" + std::to_string(seed) + ".docx"));
     std::mt19937 rng(seed);
     std::vector<int32_t> picked;          // this step's picks
     const std::vector<int32_t>* replayed = nullptr;  // or the replayed ones
@@ -227,7 +278,7 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     for (int32_t step = 0; step < walkSteps && faults < maxFaults; ++step) {
       picked.clear();
       if (!replay.empty()) replayed = &replay[size_t(step)], replayAt = 0;
-      int32_t kind = pick(0, commands ? 137 : 119);
+      int32_t kind = pick(0, commands ? (wide ? 149 : 137) : 119);
       if (std::find(skipped.begin(), skipped.end(), uint32_t(kind)) != skipped.end()) kind = 70;  // a typed letter
       const WalkCaret before = Measure();
       const int32_t groupBefore = Ed()->GetUndo()->PeekGroup();
@@ -239,7 +290,60 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
       char16_t typed = 0;
       bool vertical = false, undo = false, typesNothing = false, endsHistory = false;
       if (trace) std::fprintf(stderr, "seed %u step %d: kind %d\n", seed, step, kind);
-      if (kind >= 120) {
+      if (kind >= 138) {
+        // Notes, pictures, the ribbon's boxes, centring, a style from the
+        // styles dialog, Delete: over a selection or at the caret.
+        if (pick(0, 1)) {
+          const int32_t n = pick(1, 3);
+          what = "shift+right x" + std::to_string(n) + ", ";
+          for (int32_t i = 0; i < n; ++i) Key(qelwritertest::kVkRight, true);
+        }
+        if (kind < 139) {
+          what += "ctrl+alt+d (endnote)";
+          Key('D', false, true, 0, true);
+        } else if (kind < 140) {
+          what += "ctrl+alt+f (footnote)";
+          Key('F', false, true, 0, true);
+        } else if (kind < 141) {
+          what += "picture";
+          Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+        } else if (kind < 143) {
+          static const double sizes[] = {8, 11, 14, 20};
+          const double size = sizes[pick(0, 3)];
+          what += "font size " + std::to_string(int(size));
+          Ed()->CommandUI(zocFormatFontSize, size);
+        } else if (kind < 145) {
+          static const char16_t* const names[] = {u"Liberation Serif", u"Liberation Mono", u"Liberation Sans"};
+          const char16_t* name = names[pick(0, 2)];
+          what += "font name " + U8(name);
+          Ed()->CommandUI(zocFormatFontName, std::u16string(name));
+        } else if (kind < 146) {
+          what += "ctrl+e";
+          Key('E', false, true);
+        } else if (kind < 148) {
+          // The styles dialog's Use: the paragraphs from the selection's
+          // first to its last in that list take the style.
+          TQELStyles* styles = Main()->GetStyles();
+          TQELStyle* style = styles->FindByName(pick(0, 1) ? u"heading 1" : u"Normal", astPara);
+          if (!style) style = styles->FindDefault(astPara);
+          what += "style " + (style ? U8(style->FName) : std::string("-"));
+          Ed()->EditFormats([&] {
+            auto* para = dynamic_cast<TQELParaStyle*>(style);
+            TQELSelections* sels = Ed()->GetFocusDoc()->GetSelections();
+            TQELLogPara* p1 = sels->HasSelection() ? sels->GetFirstPos()->FPara : Ed()->GetFocusDoc()->GetCaretPos()->FPara;
+            TQELLogPara* p2 = sels->HasSelection() ? sels->GetLastPos()->FPara : p1;
+            if (!para || !p1 || !p2 || !p1->GetParas()) return false;
+            TQELLogParasBase* list = p1->GetParas();
+            const int32_t last = p2->GetParas() == list ? p2->GetIndex() : p1->GetIndex();
+            for (int32_t i = p1->GetIndex(); i >= 0 && i <= last && i < list->Count(); ++i)
+              if (list->GetItems(i)->Type_() == alptPara) static_cast<TQELLogPara*>(list->GetItems(i))->AddPAPX()->SetStyle(para);
+            return true;
+          });
+        } else {
+          what += "delete";
+          Key(kWalkDelete);
+        }
+      } else if (kind >= 120) {
         // A selection as a person makes one: a few characters back, a
         // paragraph with its mark, down over paragraphs, cells or a table,
         // or everything.
@@ -453,6 +557,7 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
         // before it is undone any more, and a full undo comes back here.
         done.clear();
         original = Shot();
+        if (wide) originalParts = WalkParts(SaveDocx("walk-parts-" + std::to_string(seed) + ".docx"));
       } else if (undo) {
         CheckUndone();
       } else if (Ed()->GetUndo()->PeekGroup() != groupBefore) {
@@ -469,7 +574,12 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     // text marked deleted too.
     // (A replayed walk is judged by its undo alone.)
     if (replay.empty()) {
-      const std::u16string caretPara = Main()->GetCaretPos()->FPara->GetFileText();
+      // Up to the first mark that is no text (a note's number, a picture):
+      // LibreOffice's text shows those otherwise than the file's.
+      std::u16string caretPara;
+      const TQELLogPara* para = Main()->GetCaretPos()->FPara;
+      for (int32_t i = 0; i < para->Count() && para->GetItems(i)->Type_() == acrtText; ++i)
+        caretPara += para->GetItems(i)->GetText();
       const std::string beforeSave = Shot();
       const std::string judged = qeltest::JudgeDocx(SaveDocx("walk-" + std::to_string(seed) + ".docx"));
       std::u16string probe = caretPara.substr(0, std::min<size_t>(caretPara.size(), 12));
@@ -488,6 +598,17 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     }
     EXPECT_TRUE(Ed()->GetUndo()->Empty());
     EXPECT_EQ(Shot(), original);
+    // And so does its save, part for part.
+    if (!wide) continue;
+    const std::map<std::string, std::string> parts = WalkParts(SaveDocx("walk-parts-" + std::to_string(seed) + ".docx"));
+    for (const auto& [name, xml] : originalParts) {
+      const auto now = parts.find(name);
+      EXPECT_TRUE(now != parts.end() && now->second == xml)
+          << name << " after undoing everything:\n" << (now != parts.end() ? now->second : std::string("(gone)"))
+          << "\nas opened:\n" << xml;
+    }
+    for (const auto& [name, xml] : parts)
+      EXPECT_TRUE(originalParts.count(name)) << name << " is there after undoing everything, not as opened";
   }
 }
 

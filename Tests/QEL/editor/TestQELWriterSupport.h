@@ -67,14 +67,15 @@ class WriterFixture : public ::testing::Test {
   void Advance(int64_t AMs) { AdvanceTo(Now + AMs); }
 
   // One key stroke: down (with its character, when it has one) and up,
-  // with Shift and Ctrl held as asked.
-  void Key(uint16_t AVk, bool AShift = false, bool ACtrl = false, char16_t AChar = 0)
+  // with Shift, Ctrl and Alt held as asked.
+  void Key(uint16_t AVk, bool AShift = false, bool ACtrl = false, char16_t AChar = 0, bool AAlt = false)
   {
     QELLinuxKeyboardState().Shift = AShift;
     QELLinuxKeyboardState().Ctrl = ACtrl;
-    W->HandleKeyDown(AVk, 0);
+    const uint32_t data = AAlt ? kLinuxKeyDataAlt : 0;
+    W->HandleKeyDown(AVk, data);
     if (AChar) W->HandleChar(AChar);
-    W->HandleKeyUp(AVk, 0);
+    W->HandleKeyUp(AVk, data);
     QELLinuxKeyboardState() = TQELLinuxKeyboardState();
   }
   // Types ASCII text as a keyboard does: letters and digits with their

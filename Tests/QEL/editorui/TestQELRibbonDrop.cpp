@@ -174,6 +174,50 @@ TEST_F(Rib2DropForm, ComboListClosesWithoutChoosing)
   EXPECT_EQ(b->GetCaption(), u"10");
 }
 
+// A choice from a combo list or the colour picker, or a list closed
+// without one, gives the keys back to the control that had them before the
+// list opened (the document, whose Ctrl+Z must reach it); where the user
+// moved the focus away, it stays there.
+TEST_F(Rib2DropForm, ClosingADropDownGivesTheFocusBackToTheControlThatHadIt)
+{
+  TQELRibbonButton* combo = Combo(arbsComboBox, {u"8", u"10", u"14"});
+  TQELRibbonButton* colour = G->GetLargeButtons()->Add(u"Font Color", -1, Act);
+  colour->SetStyle(arbsSplitThemeColors);
+  Layout();
+  auto* doc = new TEdit(F.get());
+  doc->SetParent(F.get());
+  doc->SetBounds(100, 400, 300, 21);
+  auto* other = new TEdit(F.get());
+  other->SetParent(F.get());
+  other->SetBounds(600, 400, 100, 21);
+  struct Case {
+    const char* Name;
+    TQELRibbonButton* Button;
+    std::function<void()> Close;
+    TQELLinuxControl* Focus;  // where the keys go after it
+  };
+  auto openList = [&] { Rib2Click(*F, OnForm(combo->FRect)); };
+  const std::vector<Case> cases = {
+      {"a row clicked", combo, [&] { Rib2Click(*F, Row(2)); }, doc},
+      {"a row chosen by Return", combo, [&] { TQELTestDriver::PressKey(*F, VK_RETURN, 0); }, doc},
+      {"Escape", combo, [&] { TQELTestDriver::PressKey(*F, VK_ESCAPE, 0); }, doc},
+      {"a click on another control", combo, [&] { Rib2Click(*F, {650, 410}); }, other},
+      {"a colour chosen", colour, [&] { R->ColorPickerSelected(R->GetColorPicker()); }, doc},
+      {"the picker dismissed by a click elsewhere", colour, [&] { Rib2Click(*F, {850, 550}); }, doc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    doc->SetFocus();
+    ASSERT_TRUE(doc->Focused());
+    if (c.Button == combo) openList();
+    else Rib2Click(*F, OnForm(colour->GetSplitBtn()->FRect));
+    ASSERT_FALSE(doc->Focused()) << "the drop-down took no keys";
+    c.Close();
+    QELLinuxProcessMessages();
+    EXPECT_EQ(TQELLinuxControl::FocusedControl(), c.Focus);
+  }
+}
+
 TEST_F(Rib2DropForm, FontComboListsTheInstalledFamiliesAndRunsTheFontAction)
 {
   TQELRibbonButton* b = Combo(arbsFontComboBox, {});
