@@ -1413,6 +1413,16 @@ char* TXpgXmlScanner::XmlStartTag(char* P) {
     R.FNsMark.push_back(R.FNsBindings.size());
     BindNamespaces(P);
   }
+  if (R.FQuietDepth > 0) {
+    // Inside content the reader skips: checked above, not reported.
+    if (empty) {
+      if (R.FCheckNamespaces) R.UnbindPrefixes();
+    } else {
+      R.FOpenNames.push_back({n0, uint32_t(n1 - n0), colon ? uint32_t(colon - n0) : 0u});
+      ++R.FDepth;
+    }
+    return after;
+  }
   TextAfter(after);
   R.FAttrList.SetHtmlMode(false);
   R.FAttrList.Add(R.FAttributes, R.FAttrCount);
@@ -1457,6 +1467,15 @@ char* TXpgXmlScanner::XmlEndTag(char* P) {
   if (R.FDepth > R.FMaxDepth) {
     --R.FDepth;
     return after;
+  }
+  if (R.FQuietDepth > 0) {
+    if (R.FDepth > R.FQuietDepth) {
+      // An element of content the reader skips.
+      --R.FDepth;
+      if (R.FCheckNamespaces) R.UnbindPrefixes();
+      return after;
+    }
+    R.FQuietDepth = 0;  // the skipped element itself ends, reported
   }
   // The name is the start tag's: so is its ":".
   SetQName(n0, open.Colon ? n0 + open.Colon : nullptr, n1);
@@ -1601,6 +1620,7 @@ int64_t TXpgReadXML::Load(TStream& AStream, bool AHtml) {
   FStream = &AStream;
   FRow = 0;
   FDepth = 0;
+  FQuietDepth = 0;
   FWarningCount = 0;
   FHtml = AHtml;
   FSourceCodePage = CP_UTF8;
