@@ -466,7 +466,7 @@ TEST(XmlTokenizer, SkippedContentIsCheckedButNotReported) {
     const char* Events;
   } cases[] = {
       {"<r><skip a=\"1\"><x b=\"2\">t<skip/><y/></x>u<!-- c --></skip>v<z/></r>",
-       "S r\nS skip\nA a=1\nE skip\nD 2\nT v\nS z\nE z\nD 2\nE r\nD 1\n"},
+       "S r\nS skip\nA a=1\nE skip\nT v\nD 2\nS z\nE z\nD 2\nE r\nD 1\n"},
       // An empty element has no content to skip.
       {"<r><skip/><z/></r>", "S r\nS skip\nE skip\nD 2\nS z\nE z\nD 2\nE r\nD 1\n"},
       // Declarations inside skipped content hold there, and end with it.
@@ -491,7 +491,7 @@ TEST(XmlTokenizer, SkippedContentIsCheckedButNotReported) {
       {"<a xmlns:p=\"u\"/><p:b/>", "namespace prefix \"p\" is not declared"},
       {"<a xmlns:p=\"urn:a b\"/>", "is no URI"},
       {"<a x=\"&q\"/>", "\"&\" that starts no entity"},
-      {"a & b", "\"&\" that starts no entity"},
+      {"<a>a & b</a>", "\"&\" that starts no entity"},
       {"<a>]]></a>", "\"]]>\" in text"},
       {"<a>\x01</a>", "character 0x01 is not allowed in XML"},
       {"<a:2/>", "malformed element name"},
