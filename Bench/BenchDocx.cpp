@@ -59,6 +59,18 @@
 // <build>/Bench/bench_docx.
 // A missing outside program is a failure that names its Debian package.
 //
+//   bench_docx --processes [--rounds=N]
+//
+// Load plus save as whole programs, startup included: `qelconvert FILE
+// OUT.docx` against a python3 process that imports python-docx and runs
+// Document(FILE).save(OUT), on the 100- and 300-page books that
+// Tools/gen_bench_docx.py writes (pictures included). In each of N rounds
+// (default 7) each side runs three times in turn, the side going first
+// alternating, and the round gives the ratio of our processor time (user
+// plus system, of the whole process) over python-docx's; the median,
+// quartiles and range are printed with the load average. Aim: at most 0.5
+// at 300 pages.
+//
 //   bench_docx --loadsave FILE [N]
 //
 // For profiling one file: the component's load of FILE and its DOCX save to
@@ -102,6 +114,7 @@
 
 #include "BenchInputs.h"
 #include "BenchPeer.h"
+#include "BenchSupport.h"
 #include "Platform/Deflate.h"
 #include "Platform/Zip.h"
 #include "Platform/Streams.h"
@@ -689,10 +702,83 @@ int BdLoadMain(const std::string& AFile, int ARuns)
   return 0;
 }
 
+// See "--processes" at the top.
+int BdProcessesMain(int ARounds)
+{
+  const std::string qelconvert = qelbench::QelconvertBesideBench();
+  if (access(qelconvert.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "bench_docx: qelconvert is missing: build the qelconvert target first: %s\n",
+                 qelconvert.c_str());
+    return 1;
+  }
+  qelbench::TScratchDir dir("bench_docx");
+  if (!dir.Ok()) return 1;
+  const std::string base = dir.Path(), cost = base + "/cost";
+  const std::string maker = std::string(QEL_SOURCE_DIR) + "/Tools/gen_bench_docx.py";
+  const char* const kPython =
+      "import sys, docx\n"
+      "docx.Document(sys.argv[1]).save(sys.argv[2])\n";
+  const int kPages[] = {100, 300};
+  bool ok = true;
+  const double loadBefore = qelbench::LoadAverage();
+  std::vector<std::string> lines;
+  for (int pages : kPages) {
+    const std::string file = base + "/book" + std::to_string(pages) + ".docx";
+    if (qelbench::RunMeasured({"python3", maker, file, std::to_string(pages)}, cost).Status != 0) {
+      std::fprintf(stderr, "bench_docx: could not make %s (needs python3)\n", file.c_str());
+      return 1;
+    }
+    const std::vector<std::string> ours = {qelconvert, file, base + "/ours.docx"};
+    // The system's interpreter: the Debian package is installed for it.
+    const std::vector<std::string> theirs = {"/usr/bin/python3", "-c", kPython, file, base + "/py.docx"};
+    auto side = [&](const std::vector<std::string>& AArgv, double& ASeconds) {
+      for (int k = 0; k < 3; ++k) {
+        const qelbench::TRunCost c = qelbench::RunMeasured(AArgv, cost);
+        if (c.Status != 0) return false;
+        ASeconds += c.CpuSeconds;
+      }
+      return true;
+    };
+    double warm = 0;
+    if (!side(ours, warm) || !side(theirs, warm)) {
+      std::fprintf(stderr, "bench_docx: a load plus save of %s failed (python-docx: Debian package python3-docx)\n",
+                   file.c_str());
+      return 1;
+    }
+    std::vector<double> ratios, ourTimes, peerTimes;
+    for (int round = 0; round < ARounds; ++round) {
+      double o = 0, t = 0;
+      const bool good = round % 2 == 0 ? side(ours, o) && side(theirs, t) : side(theirs, t) && side(ours, o);
+      if (!good || o <= 0 || t <= 0) return 1;
+      ratios.push_back(o / t);
+      ourTimes.push_back(o / 3);
+      peerTimes.push_back(t / 3);
+    }
+    const qelbench::TRatioStats stats = qelbench::RatioStats(ratios);
+    char line[320];
+    std::snprintf(line, sizeof line, "%4d pages: qelconvert %.1f ms, python-docx %.1f ms; ours over theirs %s", pages,
+                  qelbench::RatioStats(ourTimes).Median * 1000, qelbench::RatioStats(peerTimes).Median * 1000,
+                  qelbench::FormatRatio(stats).c_str());
+    lines.push_back(line);
+    if (pages == 300) ok = stats.Median <= 0.5;
+  }
+  std::printf("load plus DOCX save as whole programs, processor time, interleaved (load average %.1f at the start, "
+              "%.1f at the end, %ld processors):\n",
+              loadBefore, qelbench::LoadAverage(), sysconf(_SC_NPROCESSORS_ONLN));
+  for (const std::string& l : lines) std::printf("%s\n", l.c_str());
+  std::printf("aim (at most 0.5 at 300 pages) met: %s\n", ok ? "yes" : "NO");
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+  if (argc >= 2 && std::strcmp(argv[1], "--measure") == 0) return qelbench::MeasureMain(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--processes") == 0) {
+    const int rounds = qelbench::TakeRounds(argc, argv, 7);
+    return BdProcessesMain(rounds);
+  }
   QELInstallLinuxBackend();
   if (argc >= 3 && std::strcmp(argv[1], "--loadsave") == 0) {
     const int rc = BdLoadSaveMain(argv[2], argc >= 4 ? std::max(1, std::atoi(argv[3])) : 10);

@@ -683,6 +683,33 @@ bool ZipNameIsBroken(std::string_view AName, uint16_t AFlags)
   return (AFlags & kZipFlagNameUtf8) != 0 && !IsValidUtf8(AName);
 }
 
+TZipCompression ZipMethodFor(const void* AData, size_t ASize)
+{
+  static constexpr std::string_view kCompressed[] = {
+      std::string_view("\xFF\xD8\xFF", 3),                  // JPEG
+      std::string_view("\x89PNG\r\n\x1A\n", 8),             // PNG
+      std::string_view("GIF87a", 6), std::string_view("GIF89a", 6),
+      std::string_view("PK\x03\x04", 4),                     // ZIP with entries
+  };
+  const std::string_view head(static_cast<const char*>(AData), std::min<size_t>(ASize, 8));
+  for (std::string_view magic : kCompressed)
+    if (head.substr(0, magic.size()) == magic) return zcStored;
+  return zcDeflate;
+}
+
+TZipCompression ZipMethodFor(TStream& AStream)
+{
+  if (auto* mem = dynamic_cast<TMemoryStream*>(&AStream)) {
+    const int64_t at = std::clamp<int64_t>(mem->GetPosition(), 0, mem->GetSize());
+    return ZipMethodFor(mem->Memory() + at, size_t(mem->GetSize() - at));
+  }
+  const int64_t at = AStream.GetPosition();
+  char head[8];
+  const int64_t n = AStream.Read(head, sizeof head);
+  AStream.SetPosition(at);
+  return ZipMethodFor(head, size_t(std::max<int64_t>(n, 0)));
+}
+
 // ---- TZipFile ----------------------------------------------------------------------
 
 TZipFile::TZipFile() = default;

@@ -61,6 +61,16 @@ inline constexpr uint16_t kZipFlagNameUtf8 = 0x0800;
 // bytes that are not: such an entry is found by no name.
 bool ZipNameIsBroken(std::string_view AName, uint16_t AFlags);
 
+// The method an entry of the bytes AData (AData's first ASize bytes
+// suffice: 8 are looked at) is best written with: zcStored for data in a
+// format that is compressed already (JPEG, PNG, GIF, a ZIP archive such as
+// an embedded package), which deflating again would shrink by a percent or
+// two at the full cost of deflating; zcDeflate for anything else.
+TZipCompression ZipMethodFor(const void* AData, size_t ASize);
+// As above for the bytes of AStream from its position; the position is
+// left where it was.
+TZipCompression ZipMethodFor(TStream& AStream);
+
 // What the central directory says about an entry.
 struct TZipHeader {
   std::u16string FileName;

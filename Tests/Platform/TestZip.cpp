@@ -831,4 +831,41 @@ TEST(Zip, WrongModeAndClosedArchives)
   EXPECT_THROW(zip.Add(data, u"b"), EZipException);
 }
 
+// The method for an entry goes by its first bytes: the signatures of
+// formats compressed already are stored, anything else (a name is not
+// looked at) is deflated. A stream is left where it stood.
+TEST(Zip, MethodForAlreadyCompressedData)
+{
+  const struct {
+    std::string Head;
+    TZipCompression Method;
+  } cases[] = {
+      {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), zcStored},
+      {std::string("\xFF\xD8\xFF", 3), zcStored},
+      {std::string("\x89PNG\r\n\x1A\n\x00\x00", 10), zcStored},
+      {"GIF87a;", zcStored},
+      {"GIF89a", zcStored},
+      {std::string("PK\x03\x04\x14\x00", 6), zcStored},
+      {std::string("\xFF\xD8", 2), zcDeflate},            // cut short
+      {std::string("\x89PNG\r\n\x1A", 7), zcDeflate},    // cut short
+      {"GIF88a", zcDeflate},
+      {std::string("PK\x05\x06", 4), zcDeflate},         // an empty archive: its end record
+      {"<?xml version=\"1.0\"?><w:document/>", zcDeflate},
+      {"", zcDeflate},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ZipMethodFor(c.Head.data(), c.Head.size()), c.Method) << c.Head;
+    const std::string bytes = "xy" + c.Head;
+    TReadOnlyMemoryStream plain(bytes.data(), int64_t(bytes.size()));
+    plain.SetPosition(2);
+    EXPECT_EQ(ZipMethodFor(plain), c.Method) << c.Head;
+    EXPECT_EQ(plain.GetPosition(), 2);
+    TMemoryStream mem;
+    mem.WriteString(bytes);
+    mem.SetPosition(2);
+    EXPECT_EQ(ZipMethodFor(mem), c.Method) << c.Head;
+    EXPECT_EQ(mem.GetPosition(), 2);
+  }
+}
+
 }  // namespace

@@ -143,7 +143,7 @@ void TXLSZipArchiveIntfSystem::CloseStream(std::unique_ptr<TStream> AStream)
     const std::u16string name = std::move(FCurrFilename);
     FCurrFilename.clear();
     AStream->SetPosition(0);
-    FZip->Add(*AStream, name, zcDeflate);
+    FZip->Add(*AStream, name, ZipMethodFor(*AStream));
   }
   // AStream is freed here in every case.
 }
@@ -151,14 +151,14 @@ void TXLSZipArchiveIntfSystem::CloseStream(std::unique_ptr<TStream> AStream)
 void TXLSZipArchiveIntfSystem::Write(const std::u16string& Filename, TStream& Source)
 {
   Source.SetPosition(0);
-  FZip->Add(Source, Filename, zcDeflate);
+  FZip->Add(Source, Filename, ZipMethodFor(Source));
 }
 
 void TXLSZipArchiveIntfSystem::Write(const std::u16string& FolderName, const std::u16string& Filename,
                                      TStream& Source)
 {
   Source.SetPosition(0);
-  FZip->Add(Source, ZipJoinName(FolderName, Filename), zcDeflate);
+  FZip->Add(Source, ZipJoinName(FolderName, Filename), ZipMethodFor(Source));
 }
 
 void TXLSZipArchiveIntfSystem::SaveToStream(TStream& Stream)

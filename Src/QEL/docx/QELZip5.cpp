@@ -916,7 +916,9 @@ void TXLSZipArchive::AddStream(const std::u16string& AFilename, TStream& AStream
   const std::string bytes = U8(name);
   if (bytes.size() > 0xFFFF) throw EZipException(u"ZIP entry name " + Zip5Quoted(name) + u" is too long");
   const uint16_t flags = ascii ? 0 : kZipFlagUtf8;
-  const uint16_t method = s > 0 ? 8 : 0;
+  // Data compressed already (pictures, embedded packages) is stored.
+  const bool store = s == 0 || ZipMethodFor(AStream) == zcStored;
+  const uint16_t method = store ? 0 : 8;
   const uint32_t dos = Zip5DateTimeToDos(Now());
   const uint32_t offset = FEndOfCentralDir.OffsetOfStartOfCentralDirectory;
   // Room the archive must keep for the central records and the end record.
@@ -954,7 +956,21 @@ void TXLSZipArchive::AddStream(const std::u16string& AFilename, TStream& AStream
   try {
     writeLocal();
     FStream->WriteBuffer(bytes.data(), int64_t(bytes.size()));
-    if (s > 0 && s <= kZip5WholeMax) {
+    if (s > 0 && store) {
+      std::vector<uint8_t> in(size_t(std::min(s, kZip5Chunk)));
+      uint32_t crc = 0;
+      if (uint64_t(l.CompressedDataPos) + uint64_t(s) + tail > kZip5MaxOffset) throw tooLarge();
+      for (int64_t left = s; left > 0;) {
+        const int64_t n = std::min(left, kZip5Chunk);
+        AStream.ReadBuffer(in.data(), n);
+        crc = DeflateCrc32(crc, in.data(), size_t(n));
+        FStream->WriteBuffer(in.data(), n);
+        left -= n;
+      }
+      l.Crc32 = crc;
+      l.CompressedSize = uint32_t(s);
+      writeLocal();
+    } else if (s > 0 && s <= kZip5WholeMax) {
       // In one piece: the bytes of a memory stream are taken where they
       // are, any other stream's are read first.
       std::unique_ptr<uint8_t[]> copy;

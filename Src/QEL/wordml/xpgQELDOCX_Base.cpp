@@ -391,6 +391,7 @@ void TXPGReader::BeginTag() {
     // into block content, which is not wanted here.
     if (!ElementIsWord() || !(CmpTag(u"sectPr") || (FCurrent == FBodyDocument && CmpTag(u"body")))) {
       FSkippedDepth = 1;
+      SkipContent();
       return;
     }
   }

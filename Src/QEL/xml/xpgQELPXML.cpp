@@ -289,6 +289,23 @@ inline char* FindValueStop(char* P, char* E, char AQuote) {
   return P;
 }
 
+// The first "&" or "]" in [P, E) (the bytes of text that need a closer
+// look); E when there is none.
+inline char* FindTextStop(char* P, char* E) {
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i bracket = _mm_set1_epi8(']');
+  while (E - P >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(x, bracket)));
+    if (mask != 0) return P + __builtin_ctz(unsigned(mask));
+    P += 16;
+  }
+#endif
+  while (P < E && !(kByteClass.C[uint8_t(*P)] & bcTextStop)) ++P;
+  return P;
+}
+
 inline bool StartsWith(const char* P, const char* E, const char* S) {
   const size_t n = std::strlen(S);
   return size_t(E - P) >= n && std::memcmp(P, S, n) == 0;
@@ -858,9 +875,9 @@ char* TXpgXmlScanner::ScanReference(char* A, char* E, bool& ABadChar) {
 }
 
 void TXpgXmlScanner::CheckReferences(char* P, char* E) {
-  // One pass over the bytes: "&" and "]" need a closer look.
-  for (char* a = P; a < E; ++a) {
-    if (!(kByteClass.C[uint8_t(*a)] & bcTextStop)) continue;
+  // One pass over the bytes, sixteen at a time: "&" and "]" need a closer
+  // look.
+  for (char* a = FindTextStop(P, E); a < E; a = FindTextStop(a + 1, E)) {
     if (*a == ']') {
       if (StartsWith(a, E, "]]>")) Fail(a, u"\"]]>\" in text");
       continue;
@@ -1413,6 +1430,16 @@ char* TXpgXmlScanner::XmlStartTag(char* P) {
     R.FNsMark.push_back(R.FNsBindings.size());
     BindNamespaces(P);
   }
+  if (R.FQuietDepth > 0) {
+    // Inside content the reader skips: checked above, not reported.
+    if (empty) {
+      if (R.FCheckNamespaces) R.UnbindPrefixes();
+    } else {
+      R.FOpenNames.push_back({n0, uint32_t(n1 - n0), colon ? uint32_t(colon - n0) : 0u});
+      ++R.FDepth;
+    }
+    return after;
+  }
   TextAfter(after);
   R.FAttrList.SetHtmlMode(false);
   R.FAttrList.Add(R.FAttributes, R.FAttrCount);
@@ -1457,6 +1484,15 @@ char* TXpgXmlScanner::XmlEndTag(char* P) {
   if (R.FDepth > R.FMaxDepth) {
     --R.FDepth;
     return after;
+  }
+  if (R.FQuietDepth > 0) {
+    if (R.FDepth > R.FQuietDepth) {
+      // An element of content the reader skips.
+      --R.FDepth;
+      if (R.FCheckNamespaces) R.UnbindPrefixes();
+      return after;
+    }
+    R.FQuietDepth = 0;  // the skipped element itself ends, reported
   }
   // The name is the start tag's: so is its ":".
   SetQName(n0, open.Colon ? n0 + open.Colon : nullptr, n1);
@@ -1601,6 +1637,7 @@ int64_t TXpgReadXML::Load(TStream& AStream, bool AHtml) {
   FStream = &AStream;
   FRow = 0;
   FDepth = 0;
+  FQuietDepth = 0;
   FWarningCount = 0;
   FHtml = AHtml;
   FSourceCodePage = CP_UTF8;

@@ -154,6 +154,15 @@ class TXpgReadXML : public TObject {
   void ClearNamespace();
   // True inside the BeginTag/EndTag pair of an empty-element tag ("<a/>").
   bool IsEmptyElement() const { return FEmptyElement; }
+  // Inside BeginTag (XML mode): the reader has no use for the content of
+  // the element just begun. Its content is checked as always (what reading
+  // it would raise raises), but BeginTag and EndTag are not called for the
+  // elements in it, whose attributes and text are never decoded; EndTag is
+  // called for the element itself. Nothing for an empty element or in
+  // HTML mode.
+  void SkipContent() {
+    if (!FHtml && !FEmptyElement) FQuietDepth = FDepth;
+  }
   // True inside EndTag when FText/Text() is the text after this end tag
   // (mixed content); the DOM and schema readers ignore it.
   bool HasTextAfterEnd() const { return FInEndTag && FHasText; }
@@ -290,6 +299,8 @@ class TXpgReadXML : public TObject {
   uint64_t FNsGeneration = 1;
   int32_t FMaxDepth = 1;  // set by the constructor
   int32_t FDepth = 0;
+  // > 0: the depth of the element whose content is skipped (SkipContent).
+  int32_t FQuietDepth = 0;
   bool FEmptyElement = false;
   bool FInEndTag = false;
   bool FHtml = false;

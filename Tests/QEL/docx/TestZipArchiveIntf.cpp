@@ -11,6 +11,7 @@
 #include "PackageTestSupport.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
+#include "Platform/Zip.h"
 #include "TestZip5Support.h"
 
 namespace {
@@ -156,6 +157,58 @@ TEST(ZipArchiveIntf, BackEndSelection)
   std::unique_ptr<TXLSZipArchiveIntf> system = XLSCreateZipArchive(true);
   EXPECT_NE(dynamic_cast<TXLSZipArchiveIntfSystem*>(system.get()), nullptr);
   EXPECT_EQ(dynamic_cast<TXLSZipArchiveIntfSystem*>(XLSCreateZipArchive(false).get()), nullptr);
+}
+
+// Parts in a format that is compressed already (pictures, embedded
+// packages) are stored, everything else deflated, through both back ends,
+// and every part reads back whole. The method goes by the bytes, not by
+// the name.
+TEST(ZipArchiveIntf, CompressedPartsAreStored)
+{
+  std::string noise;
+  uint32_t seed = 7;
+  for (int i = 0; i < 6000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise += char(seed >> 24);
+  }
+  struct TPart {
+    std::u16string Name;
+    std::string Data;
+    uint16_t Method;
+  };
+  const TPart parts[] = {
+      {u"word/media/image1.png", std::string("\x89PNG\r\n\x1A\n", 8) + noise, zcStored},
+      {u"word/media/image2.jpeg", std::string("\xFF\xD8\xFF\xE0", 4) + noise, zcStored},
+      {u"word/media/image3.gif", "GIF89a" + noise, zcStored},
+      {u"word/media/image4.gif", "GIF87a" + noise, zcStored},
+      {u"word/embeddings/sheet.xlsx", std::string("PK\x03\x04", 4) + noise, zcStored},
+      {u"word/document.xml", "<w:document>" + std::string(3000, 'd') + "</w:document>", zcDeflate},
+      {u"word/media/image5.png", "not a picture at all, whatever the name says", zcDeflate},
+      {u"word/media/image6.jpeg", std::string("\xFF\xD8", 2), zcDeflate},
+      {u"word/empty.xml", "", zcStored},
+  };
+  for (const bool platform : {true, false}) {
+    SCOPED_TRACE(platform ? "platform archive" : "own archive");
+    TMemoryStream out;
+    std::unique_ptr<TXLSZipArchiveIntf> zip = XLSCreateZipArchive(platform);
+    zip->SaveToStream(out);
+    for (const TPart& p : parts) {
+      TMemoryStream src;
+      src.WriteString(p.Data);
+      zip->Write(p.Name, src);
+    }
+    zip->Close();
+    const std::string bytes = out.AsString();
+    TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+    TZipFile read;
+    read.Open(in, zmRead);
+    for (const TPart& p : parts) {
+      const int32_t index = read.IndexOf(p.Name);
+      ASSERT_GE(index, 0) << U8(p.Name);
+      if (!p.Data.empty()) EXPECT_EQ(read.FileInfo(index).CompressionMethod, p.Method) << U8(p.Name);
+      EXPECT_EQ(read.Read(index)->ReadRemaining(), p.Data) << U8(p.Name);
+    }
+  }
 }
 
 // Limits reach the caller through the back end unchanged, naming the entry.

@@ -446,6 +446,73 @@ TEST(XmlTokenizer, MalformedXmlRaises) {
   EXPECT_EQ(q.Out, "");
 }
 
+// A reader that has no use for the content of an element skips it: no
+// events for what is inside, the element's own end tag still reported,
+// everything after it as always; and the skipped content raises whatever
+// reading it would raise.
+TEST(XmlTokenizer, SkippedContentIsCheckedButNotReported) {
+  struct TSkipper : TEventPrinter {
+    void BeginTag() override {
+      TEventPrinter::BeginTag();
+      if (QName() == u"skip") SkipContent();
+    }
+    void EndTag() override {
+      TEventPrinter::EndTag();
+      Out += "D " + std::to_string(Depth()) + "\n";
+    }
+  };
+  const struct {
+    const char* Xml;
+    const char* Events;
+  } cases[] = {
+      {"<r><skip a=\"1\"><x b=\"2\">t<skip/><y/></x>u<!-- c --></skip>v<z/></r>",
+       "S r\nS skip\nA a=1\nE skip\nT v\nD 2\nS z\nE z\nD 2\nE r\nD 1\n"},
+      // An empty element has no content to skip.
+      {"<r><skip/><z/></r>", "S r\nS skip\nE skip\nD 2\nS z\nE z\nD 2\nE r\nD 1\n"},
+      // Declarations inside skipped content hold there, and end with it.
+      {"<r xmlns:q=\"urn:q\"><skip><a xmlns:p=\"urn:p\"><p:b q:c=\"1\"/></a></skip><q:z/></r>",
+       "S r\nA xmlns:q=urn:q\nS skip\nE skip\nD 2\nS q:z\nE q:z\nD 2\nE r\nD 1\n"},
+      // The document element itself.
+      {"<skip><a><b/></a></skip>", "S skip\nE skip\nD 1\n"},
+  };
+  for (const auto& c : cases) {
+    TSkipper p;
+    LoadBytes(p, c.Xml);
+    EXPECT_EQ(p.Out, c.Events) << c.Xml;
+  }
+  const struct {
+    const char* Content;
+    const char* Error;
+  } faults[] = {
+      {"<a></b>", "end tag \"b\" does not match start tag \"a\""},
+      {"<a x=\"1\" x=\"2\"/>", "attribute \"x\" given twice"},
+      {"<p:a/>", "namespace prefix \"p\" is not declared"},
+      {"<a p:x=\"1\"/>", "namespace prefix \"p\" is not declared"},
+      {"<a xmlns:p=\"u\"/><p:b/>", "namespace prefix \"p\" is not declared"},
+      {"<a xmlns:p=\"urn:a b\"/>", "is no URI"},
+      {"<a x=\"&q\"/>", "\"&\" that starts no entity"},
+      {"<a>a & b</a>", "\"&\" that starts no entity"},
+      {"<a>]]></a>", "\"]]>\" in text"},
+      {"<a>\x01</a>", "character 0x01 is not allowed in XML"},
+      {"<a:2/>", "malformed element name"},
+  };
+  for (const auto& f : faults) {
+    TSkipper p;
+    const std::string xml = std::string("<r><skip>") + f.Content + "</skip></r>";
+    const std::string err = ErrorOf([&] { LoadBytes(p, xml); });
+    EXPECT_NE(err.find(f.Error), std::string::npos) << xml << " -> " << err;
+    EXPECT_EQ(p.Out, "S r\nS skip\n") << xml;
+    // A reader whose load failed inside skipped content reads the next
+    // document whole.
+    p.Out.clear();
+    LoadBytes(p, "<r><a/></r>");
+    EXPECT_EQ(p.Out, "S r\nS a\nE a\nD 2\nE r\nD 1\n") << xml;
+  }
+  // The end is still required.
+  TSkipper p;
+  EXPECT_EQ(ErrorOf([&] { LoadBytes(p, "<r><skip><a>"); }), "Unexcpected end of file in XML");
+}
+
 TEST(XmlTokenizer, WellFormedVariantsAreAccepted) {
   struct TCase {
     const char* Xml;
