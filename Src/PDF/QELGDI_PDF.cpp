@@ -131,17 +131,32 @@ void TQELGDIPDF::BeginRow() { FRowCRWidths = 0; }
 void TQELGDIPDF::SetFontLF(const TQELFontData* AData)
 {
   if (!AData) return;
-  TPdfLogFont lf;
-  lf.Height = -int32_t(SafeRound(AData->FSize, 0, kMaxCanvasFontSize));
-  lf.Weight = AData->FBold ? 700 : 400;
-  lf.Italic = AData->FItalic;
-  lf.StrikeOut = AData->FStrikeOut;
-  lf.FaceName = AData->FName.substr(0, 31);
-  FLogFont = lf;
+  const std::u16string_view face = std::u16string_view(AData->FName).substr(0, 31);
+  const int32_t weight = AData->FBold ? 700 : 400;
   FSubSuperOffs = AData->FSubSuperOffs != 0 ? SafeRound(AData->FSubSuperOffs, -kMaxCoord, kMaxCoord) : 0.0;
   FFontColor = AData->FColor;
   const double size = std::isfinite(AData->FSize) ? std::clamp(AData->FSize, 0.0, kMaxCanvasFontSize) : 0.0;
-  if (FCanvas) FFont = FCanvas->SetFont(nullptr, lf, float(size));
+  FLogFont.Height = -int32_t(SafeRound(AData->FSize, 0, kMaxCanvasFontSize));
+  // Runs mostly come in a few fonts: the face and style of the last request,
+  // on the same canvas and with no font registered or freed since, find the font
+  // they found then, which is only made current again at the new size.
+  if (FFont && FCanvas && FCanvas == FFontCanvas && FLogFont.Weight == weight && FLogFont.Italic == AData->FItalic &&
+      FLogFont.StrikeOut == AData->FStrikeOut && FLogFont.FaceName == face &&
+      FCanvas->GetDoc()->GetFontsVersion() == FFontsVersion) {
+    FCanvas->SetPDFFont(FFont, float(size));
+    return;
+  }
+  TPdfLogFont lf;
+  lf.Height = FLogFont.Height;
+  lf.Weight = weight;
+  lf.Italic = AData->FItalic;
+  lf.StrikeOut = AData->FStrikeOut;
+  lf.FaceName = face;
+  FLogFont = lf;
+  if (!FCanvas) return;
+  FFont = FCanvas->SetFont(nullptr, lf, float(size));
+  FFontCanvas = FCanvas;
+  FFontsVersion = FFont ? FCanvas->GetDoc()->GetFontsVersion() : 0;
 }
 
 void TQELGDIPDF::SetFont(const TQELFontData* AData)
@@ -156,7 +171,7 @@ void TQELGDIPDF::SetFont(const TQELFontData* AData)
 
 void TQELGDIPDF::GetTextMetric()
 {
-  if (auto* tt = dynamic_cast<TPdfFontTrueType*>(FFont)) {
+  if (auto* tt = FFont ? FFont->AsTrueType() : nullptr) {
     // The engine takes a TrueType font's metrics at an em of 1000 units.
     const TPdfTextMetric& tm = tt->GetTextMetric();
     const TPdfOutlineTextMetric& otm = tt->GetOutlineTextMetric();
@@ -211,7 +226,7 @@ void TQELGDIPDF::TextOutF(double AX, double AY, const std::u16string& AText)
   // the text and the word spacing it took.
   if (FLogFont.StrikeOut) {
     double pos = 0.25 * FFontSize, size = std::max(FFontSize / 20, 0.5);
-    if (auto* tt = dynamic_cast<TPdfFontTrueType*>(FFont)) {
+    if (auto* tt = FFont ? FFont->AsTrueType() : nullptr) {
       const TPdfOutlineTextMetric& otm = tt->GetOutlineTextMetric();
       if (otm.otmsStrikeoutSize > 0) {
         pos = otm.otmsStrikeoutPosition * FFontSize / 1000;

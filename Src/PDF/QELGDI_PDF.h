@@ -167,4 +167,7 @@ class TQELGDIPDF : public TQELGDI {
   double FBreakExtra = 0;
   double FRowCRWidths = 0;
   TPdfLogFont FLogFont;  // the request of the last SetFont (FitFontSize measures with it)
+  // The canvas FFont was found on, and its document's fonts version then.
+  TPdfCanvas* FFontCanvas = nullptr;
+  uint64_t FFontsVersion = 0;
 };

@@ -58,7 +58,7 @@ bool SameNoCaseCanvas(std::string_view A, std::string_view B)
 // The TrueType font in use, as its WinAnsi half (nil for other fonts).
 TPdfFontTrueType* WinAnsiHalf(TPdfFont* AFont)
 {
-  auto* t = dynamic_cast<TPdfFontTrueType*>(AFont);
+  TPdfFontTrueType* t = AFont ? AFont->AsTrueType() : nullptr;
   if (!t) return nullptr;
   return t->GetWinAnsiFont() ? t->GetWinAnsiFont() : t;
 }
@@ -310,7 +310,7 @@ void TPdfCanvas::SetPDFFont(TPdfFont* AFont, float ASize)
   FPage->SetFontSize(ASize);
   if (FPageFontList && !FPageFontList->ValueByName(AFont->GetShortCut())) {
     FPageFontList->AddItem(AFont->GetShortCut(), AFont->GetData());
-    if (auto* t = dynamic_cast<TPdfFontTrueType*>(AFont)) t->FOnPage = true;
+    if (TPdfFontTrueType* t = AFont->AsTrueType()) t->FOnPage = true;
   }
   SetFontAndSize(AFont->GetShortCut(), ASize);
   FPage->SetFont(AFont);
@@ -458,14 +458,14 @@ void TPdfCanvas::ShowText(std::string_view AText, bool ANextLine)
   for (char c : AText) low = low && uint8_t(c) <= 126;
   if (FDoc->GetCharSet() == 0 || low) {
     TPdfFont* font = FPage->GetFont();
-    if (auto* t = dynamic_cast<TPdfFontTrueType*>(font); t && t->GetUnicode() && t->GetWinAnsiFont()) {
+    if (TPdfFontTrueType* t = font ? font->AsTrueType() : nullptr; t && t->GetUnicode() && t->GetWinAnsiFont()) {
       SetPDFFont(t->GetWinAnsiFont(), FPage->GetFontSize());
       font = t->GetWinAnsiFont();
     }
     w->Add('(').AddEscapeText(AText, font).Add(ANextLine ? ") '\n" : ") Tj\n");
     return;
   }
-  if (dynamic_cast<TPdfFontTrueType*>(FPage->GetFont())) {
+  if (FPage->GetFont() && FPage->GetFont()->AsTrueType()) {
     ShowUnicode(CodePageToUnicode(AText, int(FDoc->GetCodePage())), ANextLine);
     return;
   }
