@@ -132,31 +132,38 @@ void TQELGDIPDF::SetFontLF(const TQELFontData* AData)
 {
   if (!AData) return;
   const std::u16string_view face = std::u16string_view(AData->FName).substr(0, 31);
-  const int32_t weight = AData->FBold ? 700 : 400;
+  FLogFont.Height = -int32_t(SafeRound(AData->FSize, 0, kMaxCanvasFontSize));
+  FLogFont.Weight = AData->FBold ? 700 : 400;
+  FLogFont.Italic = AData->FItalic;
+  FLogFont.StrikeOut = AData->FStrikeOut;
+  if (FLogFont.FaceName != face) FLogFont.FaceName.assign(face);
   FSubSuperOffs = AData->FSubSuperOffs != 0 ? SafeRound(AData->FSubSuperOffs, -kMaxCoord, kMaxCoord) : 0.0;
   FFontColor = AData->FColor;
   const double size = std::isfinite(AData->FSize) ? std::clamp(AData->FSize, 0.0, kMaxCanvasFontSize) : 0.0;
-  FLogFont.Height = -int32_t(SafeRound(AData->FSize, 0, kMaxCanvasFontSize));
-  // Runs mostly come in a few fonts: the face and style of the last request,
-  // on the same canvas and with no font registered or freed since, find the font
-  // they found then, which is only made current again at the new size.
-  if (FFont && FCanvas && FCanvas == FFontCanvas && FLogFont.Weight == weight && FLogFont.Italic == AData->FItalic &&
-      FLogFont.StrikeOut == AData->FStrikeOut && FLogFont.FaceName == face &&
-      FCanvas->GetDoc()->GetFontsVersion() == FFontsVersion) {
-    FCanvas->SetPDFFont(FFont, float(size));
+  if (!FCanvas) return;
+  // Runs come in a few fonts: a request met before on this canvas, with no
+  // font registered or freed since, finds the font it found then, which is
+  // only made current again at the new size.
+  TPdfDocument* doc = FCanvas->GetDocOrNil();
+  if (!doc) {
+    FFont = nullptr;
     return;
   }
-  TPdfLogFont lf;
-  lf.Height = FLogFont.Height;
-  lf.Weight = weight;
-  lf.Italic = AData->FItalic;
-  lf.StrikeOut = AData->FStrikeOut;
-  lf.FaceName = face;
-  FLogFont = lf;
-  if (!FCanvas) return;
-  FFont = FCanvas->SetFont(nullptr, lf, float(size));
-  FFontCanvas = FCanvas;
-  FFontsVersion = FFont ? FCanvas->GetDoc()->GetFontsVersion() : 0;
+  if (FCanvas != FChoicesCanvas || doc->GetFontsVersion() != FChoicesVersion) FFontChoices.clear();
+  for (const TFontChoice& c : FFontChoices)
+    if (c.Weight == FLogFont.Weight && c.Italic == FLogFont.Italic && c.StrikeOut == FLogFont.StrikeOut &&
+        c.Face == face) {
+      FFont = c.Font;
+      FCanvas->SetPDFFont(FFont, float(size));
+      return;
+    }
+  FFont = FCanvas->SetFont(nullptr, FLogFont, float(size));
+  if (!FFont) return;
+  if (FCanvas != FChoicesCanvas || doc->GetFontsVersion() != FChoicesVersion) FFontChoices.clear();
+  FChoicesCanvas = FCanvas;
+  FChoicesVersion = doc->GetFontsVersion();
+  if (FFontChoices.size() < 32)
+    FFontChoices.push_back({std::u16string(face), FLogFont.Weight, FLogFont.Italic, FLogFont.StrikeOut, FFont});
 }
 
 void TQELGDIPDF::SetFont(const TQELFontData* AData)

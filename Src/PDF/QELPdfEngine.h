@@ -1001,6 +1001,8 @@ class TPdfCanvas {
   TPdfPage* GetPage();
   // EPdfInvalidOperation "GetDoc" without a document.
   TPdfDocument* GetDoc();
+  // The document, nil without one.
+  TPdfDocument* GetDocOrNil() const { return FDoc; }
   TPdfStream* GetContents() const { return FContents; }
 
   // Graphics state and paths.
@@ -1186,6 +1188,9 @@ class TPdfCanvas {
   float FFactorY = 0.75f;
   std::string FPreviousRasterFontName;
   int32_t FPreviousRasterFontIndex = -1;
+  // ShowPlain's buffers (nothing else writes them).
+  std::vector<int32_t> FPlainCodes;
+  std::string FPlainBytes;
 };
 
 // ---- Images ---------------------------------------------------------------

@@ -541,7 +541,10 @@ void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
   const float size = FPage->GetFontSize();
   const bool symbol = f ? (f->GetUnicodeFont() ? f->GetUnicodeFont()->GetIsSymbolFont() : f->GetIsSymbolFont()) : false;
   const size_t n = AText.size();
-  std::vector<int32_t> codes(n);
+  // Each character's code page 1252 byte, or -1: in the canvas's own
+  // buffer, which keeps its room from one text to the next.
+  std::vector<int32_t>& codes = FPlainCodes;
+  codes.resize(n);
   for (size_t i = 0; i < n; ++i) codes[i] = WinAnsiByte(AText[i]);
   w->SetAddGlyphFont(fNone);
   size_t i = 0;
@@ -550,7 +553,8 @@ void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
     if (codes[i] >= 0 && !symbol) {
       if (f && FPage->GetFont() != f) SetPDFFont(f, size);
       TPdfFont* used = f ? static_cast<TPdfFont*>(f) : FPage->GetFont();
-      std::string bytes;
+      std::string& bytes = FPlainBytes;
+      bytes.clear();
       while (i < n && codes[i] >= 0) bytes.push_back(char(codes[i++]));
       // A NUL ends a content string: it is not shown.
       bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());

@@ -803,7 +803,7 @@ void TQELRowPaginateStack::Push()
   // "-" the row shows when it ends there.
   const double W = FLeadingSpaceWidth + FWidth + PieceHyphenWidth();
   const double A = FFloatSize->PaginateWidth();
-  const auto* brk = dynamic_cast<const TQELCharRunBreak*>(FCR1);
+  const auto* brk = FCR1 && FCR1->Type_() == acrtBreak ? static_cast<const TQELCharRunBreak*>(FCR1) : nullptr;
   const bool continues = ContinuesWord();
   if (!continues && (FCharCount > 0 || FLeadingSpaceCount > 0)) {
     FWordStart.Row = FRowIndex;
@@ -938,8 +938,13 @@ TQELCharRun* TQELPaginator::BeginCharRun(int32_t CRIndex)
     case acrtSimpleField:
     case acrtFootnote:
     case acrtFootnoteRef:
-      FText = CR->Type_() == acrtFootnote || CR->Type_() == acrtFootnoteRef ? CR->GetText()
-                                                                            : QELCapsText(CR->GetRawText(), caps);
+      // Assigned, not built anew: the text's room serves the next run.
+      if (CR->Type_() == acrtFootnote || CR->Type_() == acrtFootnoteRef)
+        FText = CR->GetText();
+      else if (caps.AllCaps)
+        FText = QELCapsText(CR->GetRawText(), caps);
+      else
+        FText.assign(CR->GetRawText());
       // A symbol font's code points are measured as the characters shown.
       if (QELSymbolFontText(FFontData.get(), FText)) {
         FGDI->SetFont(FFontData.get());
