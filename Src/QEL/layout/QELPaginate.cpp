@@ -319,8 +319,13 @@ void TQELWordData::ForgetWidths()
 TQELWordData::TFontWidths& TQELWordData::Widths()
 {
   if (FWidths && FWidths->SmallCaps == FSmallCaps && FWidthsGDI == FGDI) return *FWidths;
-  if (FWidthsGDI != FGDI) ForgetWidths();
+  // Once a run: another device, or this one at another resolution (a zoom),
+  // measures afresh.
+  const int32_t ppiX = FGDI ? FGDI->PixelsPerInchX() : 0, ppiY = FGDI ? FGDI->PixelsPerInchY() : 0;
+  if (FWidthsGDI != FGDI || FWidthsPpiX != ppiX || FWidthsPpiY != ppiY) ForgetWidths();
   FWidthsGDI = FGDI;
+  FWidthsPpiX = ppiX;
+  FWidthsPpiY = ppiY;
   const TQELFontData& f = *FFontData;
   for (const auto& w : FFontWidths)
     if (w->Size == f.FSize && w->Bold == f.FBold && w->Italic == f.FItalic && w->StrikeOut == f.FStrikeOut &&
@@ -396,29 +401,36 @@ size_t TQELWordData::TakeWord(TQELCharRun* CR, const std::u16string& AText, size
   // as one row reaches: a word wider than the row is cut there (never
   // before its first character, so every row advances).
   const double avail = FFloatSize->PaginateWidth();
-  size_t end = APos;
-  while (end < AText.size()) {
-    const char16_t c = AText[end];
-    if (c == u' ') break;
-    const size_t len = CharLen(AText, end);
-    end += len;
-    if ((c == u'-' && end - len > APos) || c == QELOptionalHyphen) break;
-  }
-  // A word met before in this font is not measured again. Its characters'
-  // advances only grow as they add up, so a sum within the row was within
-  // it at every character and the word is not cut.
+  // A word met before in this font is not measured again. Only words of a
+  // few dozen code units are looked up, so that a huge word still costs
+  // time in proportion to the rows it fills.
   TFontWidths* widths = FHidden || !FGDI ? nullptr : &Widths();
+  size_t end = APos;
+  while (widths) {
+    if (end == AText.size() || AText[end] == u' ') break;
+    if (end - APos >= kWordsLookedUp) {
+      widths = nullptr;
+      break;
+    }
+    const char16_t c = AText[end];
+    end += CharLen(AText, end);
+    if ((c == u'-' && end > APos + 1) || c == QELOptionalHyphen) break;
+  }
   const std::u16string_view whole(AText.data() + APos, end - APos);
   const auto known = widths ? widths->Words.find(whole) : decltype(widths->Words.end())();
-  size_t e = end;
+  size_t e = APos;
   double w = 0;
   bool cut = false;
   if (widths && known != widths->Words.end() && known->second.CharSum <= avail) {
+    // Its characters' advances only grow as they add up: a sum within the
+    // row was within it at every character, and the word is not cut.
+    e = end;
     w = known->second.Width;
   } else {
-    e = APos;
     double sum = 0;
-    while (e < end) {
+    while (e < AText.size()) {
+      const char16_t c = AText[e];
+      if (c == u' ') break;
       const size_t len = CharLen(AText, e);
       sum += CharWidth(AText, e, len);
       if (sum > avail && e > APos) {
@@ -426,10 +438,10 @@ size_t TQELWordData::TakeWord(TQELCharRun* CR, const std::u16string& AText, size
         break;
       }
       e += len;
+      if ((c == u'-' && e - len > APos) || c == QELOptionalHyphen) break;
     }
     w = TextWidth(AText.substr(APos, e - APos));
-    // Bounded: a paragraph of many distinct words measures some twice.
-    if (widths && !cut && known == widths->Words.end() && widths->Words.size() < 65536)
+    if (widths && !cut && known == widths->Words.end() && widths->Words.size() < kWordsKept)
       widths->Words.emplace(std::u16string(whole), TWordWidth{sum, w});
   }
   std::u16string_view word(AText.data() + APos, e - APos);

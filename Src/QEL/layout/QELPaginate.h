@@ -141,8 +141,8 @@ class TQELWordData : public TObject {
   // Another font is selected: the widths of the font it names are looked up
   // (or begun) at the next measuring.
   void FontChanged() { FWidths = nullptr; }
-  // Forgets every width measured: a new pagination, or another device or
-  // resolution, measures afresh.
+  // Forgets every width measured (a new pagination measures afresh; so
+  // does another device, or the same at another resolution).
   void ForgetWidths();
   // The sum of the advances of the characters AFrom..ATo - 1 of AText in the
   // current font, each measured once (kerning between them left out).
@@ -194,6 +194,10 @@ class TQELWordData : public TObject {
   // What one font measured: each character, each word and each run of up
   // to kSpaceRuns spaces is measured once while the pagination lasts.
   static constexpr size_t kSpaceRuns = 8;
+  // Words longer than this are measured each time; at most kWordsKept
+  // words are kept per font.
+  static constexpr size_t kWordsLookedUp = 48;
+  static constexpr size_t kWordsKept = 65536;
   struct TFontWidths {
     std::u16string Name;
     double Size = 0;
@@ -215,6 +219,7 @@ class TQELWordData : public TObject {
   std::vector<std::unique_ptr<TFontWidths>> FFontWidths;
   TFontWidths* FWidths = nullptr;  // the current font's, nil after FontChanged
   const TQELGDI* FWidthsGDI = nullptr;  // the device they were measured on
+  int32_t FWidthsPpiX = 0, FWidthsPpiY = 0;  // at this resolution
 };
 
 // The height a laid-out row takes in pixels: under the multiple rules its
