@@ -314,6 +314,7 @@ void TQELWordData::ForgetWidths()
   FFontWidths.clear();
   FWidths = nullptr;
   FWidthsGDI = nullptr;
+  FWordsKept = FCharsKept = 0;
 }
 
 TQELWordData::TFontWidths& TQELWordData::Widths()
@@ -333,7 +334,10 @@ TQELWordData::TFontWidths& TQELWordData::Widths()
       return *(FWidths = w.get());
   // A document names few fonts; one that names very many starts over
   // rather than searching a long list.
-  if (FFontWidths.size() >= 64) FFontWidths.clear();
+  if (FFontWidths.size() >= 64) {
+    FFontWidths.clear();
+    FWordsKept = FCharsKept = 0;
+  }
   auto w = std::make_unique<TFontWidths>();
   w->Name = f.FName;
   w->Size = f.FSize;
@@ -365,7 +369,10 @@ double TQELWordData::CharWidth(const std::u16string& AText, size_t APos, size_t 
   const auto it = chars.find(key);
   if (it != chars.end()) return it->second;
   const double w = TextWidth(AText.substr(APos, ALen));
-  chars.emplace(key, w);
+  if (FCharsKept < kWordsKept) {
+    chars.emplace(key, w);
+    ++FCharsKept;
+  }
   return w;
 }
 
@@ -441,8 +448,10 @@ size_t TQELWordData::TakeWord(TQELCharRun* CR, const std::u16string& AText, size
       if ((c == u'-' && e - len > APos) || c == QELOptionalHyphen) break;
     }
     w = TextWidth(AText.substr(APos, e - APos));
-    if (widths && !cut && known == widths->Words.end() && widths->Words.size() < kWordsKept)
+    if (widths && !cut && known == widths->Words.end() && FWordsKept < kWordsKept) {
       widths->Words.emplace(std::u16string(whole), TWordWidth{sum, w});
+      ++FWordsKept;
+    }
   }
   std::u16string_view word(AText.data() + APos, e - APos);
   std::u16string fitted;

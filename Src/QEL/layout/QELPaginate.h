@@ -195,9 +195,9 @@ class TQELWordData : public TObject {
   // to kSpaceRuns spaces is measured once while the pagination lasts.
   static constexpr size_t kSpaceRuns = 8;
   // Words longer than this are measured each time; at most kWordsKept
-  // words are kept per font.
+  // words, and as many characters, are kept over all fonts (a few MiB).
   static constexpr size_t kWordsLookedUp = 48;
-  static constexpr size_t kWordsKept = 65536;
+  static constexpr size_t kWordsKept = 32768;
   struct TFontWidths {
     std::u16string Name;
     double Size = 0;
@@ -220,6 +220,7 @@ class TQELWordData : public TObject {
   TFontWidths* FWidths = nullptr;  // the current font's, nil after FontChanged
   const TQELGDI* FWidthsGDI = nullptr;  // the device they were measured on
   int32_t FWidthsPpiX = 0, FWidthsPpiY = 0;  // at this resolution
+  size_t FWordsKept = 0, FCharsKept = 0;  // in all of FFontWidths
 };
 
 // The height a laid-out row takes in pixels: under the multiple rules its
