@@ -21,7 +21,7 @@
 // qelconvert's against soffice's; to page pictures, `qelconvert IN.docx
 // DIR/p.png` (one PNG a page at 96 dpi) against soffice's PDF plus
 // `pdftoppm -r 96 -png` of it. The medians with their ranges are printed;
-// aim for the pictures: at most 0.035. The exit status is 1 when an aim is
+// aims: to PDF at most 0.03, the pictures at most 0.035. The exit status is 1 when an aim is
 // missed or a conversion fails.
 //
 // The files are made by Tools/gen_bench_docx.py (python3) in a fresh folder
@@ -194,13 +194,15 @@ int main(int argc, char** argv)
                   AValues.front(), AValues.back(), AValues.size());
     return std::string(text);
   };
-  std::printf("100 pages, processor time, interleaved: to PDF qelconvert over soffice %s\n",
+  std::printf("100 pages, processor time, interleaved: to PDF qelconvert over soffice %s (aim: at most 0.03)\n",
               summary(pdfRatios).c_str());
   std::printf("100 pages to PNG pages at 96 dpi: qelconvert over soffice to PDF plus pdftoppm -r 96 -png %s "
               "(aim: at most 0.035)\n",
               summary(pngRatios).c_str());
   std::sort(pngRatios.begin(), pngRatios.end());
-  const bool ok = timeShare <= 0.05 && peakShare <= 0.2 && growth <= 3.3 && pngRatios[pngRatios.size() / 2] <= 0.035;
+  std::sort(pdfRatios.begin(), pdfRatios.end());
+  const bool ok = timeShare <= 0.05 && peakShare <= 0.2 && growth <= 3.3 && pngRatios[pngRatios.size() / 2] <= 0.035 &&
+                  pdfRatios[pdfRatios.size() / 2] <= 0.03;
   std::printf("aims met: %s\n", ok ? "yes" : "NO");
   return ok ? 0 : 1;
 }

@@ -131,17 +131,39 @@ void TQELGDIPDF::BeginRow() { FRowCRWidths = 0; }
 void TQELGDIPDF::SetFontLF(const TQELFontData* AData)
 {
   if (!AData) return;
-  TPdfLogFont lf;
-  lf.Height = -int32_t(SafeRound(AData->FSize, 0, kMaxCanvasFontSize));
-  lf.Weight = AData->FBold ? 700 : 400;
-  lf.Italic = AData->FItalic;
-  lf.StrikeOut = AData->FStrikeOut;
-  lf.FaceName = AData->FName.substr(0, 31);
-  FLogFont = lf;
+  const std::u16string_view face = std::u16string_view(AData->FName).substr(0, 31);
+  FLogFont.Height = -int32_t(SafeRound(AData->FSize, 0, kMaxCanvasFontSize));
+  FLogFont.Weight = AData->FBold ? 700 : 400;
+  FLogFont.Italic = AData->FItalic;
+  FLogFont.StrikeOut = AData->FStrikeOut;
+  if (FLogFont.FaceName != face) FLogFont.FaceName.assign(face);
   FSubSuperOffs = AData->FSubSuperOffs != 0 ? SafeRound(AData->FSubSuperOffs, -kMaxCoord, kMaxCoord) : 0.0;
   FFontColor = AData->FColor;
   const double size = std::isfinite(AData->FSize) ? std::clamp(AData->FSize, 0.0, kMaxCanvasFontSize) : 0.0;
-  if (FCanvas) FFont = FCanvas->SetFont(nullptr, lf, float(size));
+  if (!FCanvas) return;
+  // Runs come in a few fonts: a request met before on this canvas, with no
+  // font registered or freed since, finds the font it found then, which is
+  // only made current again at the new size.
+  TPdfDocument* doc = FCanvas->GetDocOrNil();
+  if (!doc) {
+    FFont = nullptr;
+    return;
+  }
+  if (FCanvas != FChoicesCanvas || doc->GetFontsVersion() != FChoicesVersion) FFontChoices.clear();
+  for (const TFontChoice& c : FFontChoices)
+    if (c.Weight == FLogFont.Weight && c.Italic == FLogFont.Italic && c.StrikeOut == FLogFont.StrikeOut &&
+        c.Face == face) {
+      FFont = c.Font;
+      FCanvas->SetPDFFont(FFont, float(size));
+      return;
+    }
+  FFont = FCanvas->SetFont(nullptr, FLogFont, float(size));
+  if (!FFont) return;
+  if (FCanvas != FChoicesCanvas || doc->GetFontsVersion() != FChoicesVersion) FFontChoices.clear();
+  FChoicesCanvas = FCanvas;
+  FChoicesVersion = doc->GetFontsVersion();
+  if (FFontChoices.size() < 32)
+    FFontChoices.push_back({std::u16string(face), FLogFont.Weight, FLogFont.Italic, FLogFont.StrikeOut, FFont});
 }
 
 void TQELGDIPDF::SetFont(const TQELFontData* AData)
@@ -156,7 +178,7 @@ void TQELGDIPDF::SetFont(const TQELFontData* AData)
 
 void TQELGDIPDF::GetTextMetric()
 {
-  if (auto* tt = dynamic_cast<TPdfFontTrueType*>(FFont)) {
+  if (auto* tt = FFont ? FFont->AsTrueType() : nullptr) {
     // The engine takes a TrueType font's metrics at an em of 1000 units.
     const TPdfTextMetric& tm = tt->GetTextMetric();
     const TPdfOutlineTextMetric& otm = tt->GetOutlineTextMetric();
@@ -211,7 +233,7 @@ void TQELGDIPDF::TextOutF(double AX, double AY, const std::u16string& AText)
   // the text and the word spacing it took.
   if (FLogFont.StrikeOut) {
     double pos = 0.25 * FFontSize, size = std::max(FFontSize / 20, 0.5);
-    if (auto* tt = dynamic_cast<TPdfFontTrueType*>(FFont)) {
+    if (auto* tt = FFont ? FFont->AsTrueType() : nullptr) {
       const TPdfOutlineTextMetric& otm = tt->GetOutlineTextMetric();
       if (otm.otmsStrikeoutSize > 0) {
         pos = otm.otmsStrikeoutPosition * FFontSize / 1000;

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "PDF/QELPdfFontProvider.h"
 #include "QEL/foundation/QELGraphics.h"
@@ -167,4 +168,15 @@ class TQELGDIPDF : public TQELGDI {
   double FBreakExtra = 0;
   double FRowCRWidths = 0;
   TPdfLogFont FLogFont;  // the request of the last SetFont (FitFontSize measures with it)
+  // Requests of SetFont and the fonts they found, on FChoicesCanvas while
+  // its document's fonts stay at FChoicesVersion.
+  struct TFontChoice {
+    std::u16string Face;
+    int32_t Weight = 0;
+    bool Italic = false, StrikeOut = false;
+    TPdfFont* Font = nullptr;  // borrowed from the PDF document
+  };
+  std::vector<TFontChoice> FFontChoices;
+  TPdfCanvas* FChoicesCanvas = nullptr;
+  uint64_t FChoicesVersion = 0;
 };

@@ -787,8 +787,12 @@ class TPdfFont : public TPdfDictionaryWrapper {
   int32_t GetTrueTypeFontsIndex() const { return FTrueTypeFontsIndex; }
   int32_t GetFirstChar() const { return FFirstChar; }
   int32_t GetLastChar() const { return FLastChar; }
+  // This font as a TrueType font, nil for the others: asked on every piece
+  // of text measured or shown, so answered without a cast.
+  TPdfFontTrueType* AsTrueType() const { return FAsTrueType; }
 
  protected:
+  TPdfFontTrueType* FAsTrueType = nullptr;  // set by TPdfFontTrueType
   std::string FName;
   std::string FShortCut;
   int32_t FFirstChar = 0;
@@ -997,6 +1001,8 @@ class TPdfCanvas {
   TPdfPage* GetPage();
   // EPdfInvalidOperation "GetDoc" without a document.
   TPdfDocument* GetDoc();
+  // The document, nil without one.
+  TPdfDocument* GetDocOrNil() const { return FDoc; }
   TPdfStream* GetContents() const { return FContents; }
 
   // Graphics state and paths.
@@ -1182,6 +1188,9 @@ class TPdfCanvas {
   float FFactorY = 0.75f;
   std::string FPreviousRasterFontName;
   int32_t FPreviousRasterFontIndex = -1;
+  // ShowPlain's buffers (nothing else writes them).
+  std::vector<int32_t> FPlainCodes;
+  std::string FPlainBytes;
 };
 
 // ---- Images ---------------------------------------------------------------
@@ -1642,6 +1651,9 @@ class TPdfDocument {
   }
   const std::vector<TPdfPage*>& GetRawPages() const { return FRawPages; }
   const std::vector<std::unique_ptr<TPdfFont>>& GetFontList() const { return FFontList; }
+  // Grows whenever a font is registered or the fonts are freed: a font
+  // found by a request stays the answer to it while this stays the same.
+  uint64_t GetFontsVersion() const { return FFontsVersion; }
   // What the document had to do differently from what it was asked (a
   // font whose licence forbids embedding it), one text each, in order.
   const std::vector<std::u16string>& GetWarnings() const { return FWarnings; }
@@ -1687,6 +1699,7 @@ class TPdfDocument {
   std::unique_ptr<TPdfXref> FXref;
   TPdfInfo* FInfo = nullptr;
   std::vector<std::unique_ptr<TPdfFont>> FFontList;
+  uint64_t FFontsVersion = 0;
   std::vector<std::unique_ptr<TObject>> FObjectList;
   std::vector<std::unique_ptr<TPdfDestination>> FDestinations;
   TPdfOutlineRoot* FOutlineRoot = nullptr;

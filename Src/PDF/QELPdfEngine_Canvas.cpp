@@ -58,7 +58,7 @@ bool SameNoCaseCanvas(std::string_view A, std::string_view B)
 // The TrueType font in use, as its WinAnsi half (nil for other fonts).
 TPdfFontTrueType* WinAnsiHalf(TPdfFont* AFont)
 {
-  auto* t = dynamic_cast<TPdfFontTrueType*>(AFont);
+  TPdfFontTrueType* t = AFont ? AFont->AsTrueType() : nullptr;
   if (!t) return nullptr;
   return t->GetWinAnsiFont() ? t->GetWinAnsiFont() : t;
 }
@@ -310,7 +310,7 @@ void TPdfCanvas::SetPDFFont(TPdfFont* AFont, float ASize)
   FPage->SetFontSize(ASize);
   if (FPageFontList && !FPageFontList->ValueByName(AFont->GetShortCut())) {
     FPageFontList->AddItem(AFont->GetShortCut(), AFont->GetData());
-    if (auto* t = dynamic_cast<TPdfFontTrueType*>(AFont)) t->FOnPage = true;
+    if (TPdfFontTrueType* t = AFont->AsTrueType()) t->FOnPage = true;
   }
   SetFontAndSize(AFont->GetShortCut(), ASize);
   FPage->SetFont(AFont);
@@ -458,14 +458,14 @@ void TPdfCanvas::ShowText(std::string_view AText, bool ANextLine)
   for (char c : AText) low = low && uint8_t(c) <= 126;
   if (FDoc->GetCharSet() == 0 || low) {
     TPdfFont* font = FPage->GetFont();
-    if (auto* t = dynamic_cast<TPdfFontTrueType*>(font); t && t->GetUnicode() && t->GetWinAnsiFont()) {
+    if (TPdfFontTrueType* t = font ? font->AsTrueType() : nullptr; t && t->GetUnicode() && t->GetWinAnsiFont()) {
       SetPDFFont(t->GetWinAnsiFont(), FPage->GetFontSize());
       font = t->GetWinAnsiFont();
     }
     w->Add('(').AddEscapeText(AText, font).Add(ANextLine ? ") '\n" : ") Tj\n");
     return;
   }
-  if (dynamic_cast<TPdfFontTrueType*>(FPage->GetFont())) {
+  if (FPage->GetFont() && FPage->GetFont()->AsTrueType()) {
     ShowUnicode(CodePageToUnicode(AText, int(FDoc->GetCodePage())), ANextLine);
     return;
   }
@@ -541,7 +541,10 @@ void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
   const float size = FPage->GetFontSize();
   const bool symbol = f ? (f->GetUnicodeFont() ? f->GetUnicodeFont()->GetIsSymbolFont() : f->GetIsSymbolFont()) : false;
   const size_t n = AText.size();
-  std::vector<int32_t> codes(n);
+  // Each character's code page 1252 byte, or -1: in the canvas's own
+  // buffer, which keeps its room from one text to the next.
+  std::vector<int32_t>& codes = FPlainCodes;
+  codes.resize(n);
   for (size_t i = 0; i < n; ++i) codes[i] = WinAnsiByte(AText[i]);
   w->SetAddGlyphFont(fNone);
   size_t i = 0;
@@ -550,7 +553,8 @@ void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
     if (codes[i] >= 0 && !symbol) {
       if (f && FPage->GetFont() != f) SetPDFFont(f, size);
       TPdfFont* used = f ? static_cast<TPdfFont*>(f) : FPage->GetFont();
-      std::string bytes;
+      std::string& bytes = FPlainBytes;
+      bytes.clear();
       while (i < n && codes[i] >= 0) bytes.push_back(char(codes[i++]));
       // A NUL ends a content string: it is not shown.
       bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());

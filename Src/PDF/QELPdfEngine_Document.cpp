@@ -235,6 +235,7 @@ void TPdfDocument::FreeDoc()
   if (FCanvas) FCanvas->SetPage(nullptr);
   FXObjectList.reset();
   while (!FFontList.empty()) FFontList.pop_back();
+  ++FFontsVersion;
   while (!FObjectList.empty()) FObjectList.pop_back();
   FDestinations.clear();
   FXref.reset();
@@ -595,7 +596,7 @@ void TPdfDocument::SaveToStreamDirectEnd()
     if (FUseOutlines && FOutlineRoot) FOutlineRoot->Save();
     // The list grows while the TrueType fonts prepare (Unicode halves).
     for (size_t i = 0; i < FFontList.size(); ++i)
-      if (auto* ttf = dynamic_cast<TPdfFontTrueType*>(FFontList[i].get())) ttf->PrepareForSaving();
+      if (auto* ttf = FFontList[i]->AsTrueType()) ttf->PrepareForSaving();
     if (FFileFormat >= pdf15) FTrailer->ToCrossReference(this);
     WriteObjectsNotYetWritten(false);
     TPdfWrite& w = *FSaveToStreamWriter;
@@ -687,12 +688,13 @@ void TPdfDocument::RegisterFont(TPdfFont* AFont)
   AFont->SetShortCut("F" + std::to_string(FFontList.size()));
   if (AFont->GetData()) AFont->GetData()->AddItem("Name", AFont->GetShortCut());
   FFontList.push_back(std::move(owned));
+  ++FFontsVersion;
 }
 
 TPdfFont* TPdfDocument::GetRegisteredNotTrueTypeFont(std::string_view AName)
 {
   for (auto& f : FFontList)
-    if (!dynamic_cast<TPdfFontTrueType*>(f.get()) && f->GetName() == AName) return f.get();
+    if (!f->AsTrueType() && f->GetName() == AName) return f.get();
   return nullptr;
 }
 
@@ -700,7 +702,7 @@ TPdfFontTrueType* TPdfDocument::GetRegisteredTrueTypeFont(int32_t AFontIndex, TP
 {
   if (AFontIndex < 0) return nullptr;
   for (auto& f : FFontList) {
-    auto* t = dynamic_cast<TPdfFontTrueType*>(f.get());
+    auto* t = f->AsTrueType();
     if (t && !t->GetUnicode() && t->GetTrueTypeFontsIndex() == AFontIndex && t->GetStyle() == AStyle &&
         t->GetLogFont().CharSet == ACharSet)
       return t;
@@ -711,7 +713,7 @@ TPdfFontTrueType* TPdfDocument::GetRegisteredTrueTypeFont(int32_t AFontIndex, TP
 TPdfFontTrueType* TPdfDocument::GetRegisteredTrueTypeFont(const TPdfLogFont& ALogFont)
 {
   for (auto& f : FFontList) {
-    auto* t = dynamic_cast<TPdfFontTrueType*>(f.get());
+    auto* t = f->AsTrueType();
     if (t && !t->GetUnicode() && t->GetLogFont().Weight == ALogFont.Weight &&
         t->GetLogFont().Italic == ALogFont.Italic && SameText(t->GetLogFont().FaceName, ALogFont.FaceName))
       return t;

@@ -228,6 +228,7 @@ TPdfFontTrueType::TPdfFontTrueType(TPdfDocument* ADoc, int32_t AFontIndex, TPdfF
                                    const TPdfLogFont& ALogFont, TPdfFontTrueType* AWinAnsiFont)
     : TPdfFontWinAnsi(ADoc->GetXref(), ""), FStyle(AStyle), FDoc(ADoc), FLogFont(ALogFont)
 {
+  FAsTrueType = this;
   FTrueTypeFontsIndex = AFontIndex + 1;
   TPdfDictionary* d = GetData();
   if (AWinAnsiFont) {
@@ -715,7 +716,7 @@ std::string TPdfDocument::TTFFontPostcriptName(int32_t AFontIndex, TPdfFontStyle
   std::string source = family;
   if (!ascii) {
     source.clear();
-    auto* ttf = dynamic_cast<TPdfFontTrueType*>(AFont);
+    auto* ttf = AFont ? AFont->AsTrueType() : nullptr;
     std::string table;
     if (ttf && ttf->GetFace() && ttf->GetFace()->GetFontData(kTagName, table)) source = PostScriptNameOf(table);
   }

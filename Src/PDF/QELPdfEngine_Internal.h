@@ -22,8 +22,16 @@ extern const int16_t kStdWidthsHelveticaBold[224];
 extern const int16_t kStdWidthsHelveticaOblique[224];
 extern const int16_t kStdWidthsHelveticaBoldOblique[224];
 
+// The byte of a character of 0x80..0x9F or past 0xFF in code page 1252, or
+// -1 when the code page lacks it.
+int32_t WinAnsiByteOther(char16_t AChar);
 // The byte of AChar in code page 1252, or -1 when the code page lacks it.
-int32_t WinAnsiByte(char16_t AChar);
+// Asked for every character measured or shown: Latin-1 without a call.
+inline int32_t WinAnsiByte(char16_t AChar)
+{
+  if (AChar < 0x80 || (AChar >= 0xA0 && AChar <= 0xFF)) return AChar;
+  return WinAnsiByteOther(AChar);
+}
 // The character of a code page 1252 byte (U+FFFD for none).
 char16_t WinAnsiChar(uint8_t AByte);
 // The Windows character set of a code page (0 for 1252).

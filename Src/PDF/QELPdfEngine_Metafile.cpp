@@ -230,7 +230,8 @@ TPdfFont* TPdfEnum::UseFont(const TEmfLogFont& AFont)
 TEmfFontMetrics TPdfEnum::FontMetrics(const TEmfLogFont& AFont)
 {
   TEmfFontMetrics m;
-  auto* ttf = dynamic_cast<TPdfFontTrueType*>(UseFont(AFont));
+  TPdfFont* used = UseFont(AFont);
+  TPdfFontTrueType* ttf = used ? used->AsTrueType() : nullptr;
   if (ttf && ttf->GetTextMetric().tmHeight > 0) {
     const TPdfTextMetric& tm = ttf->GetTextMetric();
     const double em = std::max(1, tm.tmHeight - tm.tmInternalLeading);

@@ -40,9 +40,8 @@ struct TCrc32cTable {
 
 }  // namespace
 
-int32_t WinAnsiByte(char16_t AChar)
+int32_t WinAnsiByteOther(char16_t AChar)
 {
-  if (AChar < 0x80 || (AChar >= 0xA0 && AChar <= 0xFF)) return AChar;
   for (int i = 0; i < 32; ++i)
     if (kWinAnsi80[i] == AChar) return 0x80 + i;
   return -1;

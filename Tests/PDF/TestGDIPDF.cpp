@@ -124,6 +124,52 @@ TEST_F(GDIPDFTest, FontSizeIsCappedForMetricsOnly)
   EXPECT_EQ(GDI->TextWidthF(u""), 0);
 }
 
+// The device remembers which font each request found. A request met before
+// finds what a device without that memory finds, also after other fonts
+// were registered and in a new document of the same engine (whose fonts
+// are all new: the old ones are freed); every page selects its font.
+TEST_F(GDIPDFTest, FontsFoundAgainAreTheOnesAFreshDeviceFinds)
+{
+  struct TRequest {
+    const char16_t* Name;
+    bool Bold, Italic, StrikeOut;
+    double Size;
+  };
+  const TRequest requests[] = {
+      {u"Arial", false, false, false, 12}, {u"Arial", true, false, false, 12},
+      {u"Times New Roman", false, true, false, 9}, {u"No Such Family", false, false, false, 12},
+      {u"Arial", false, false, true, 10}, {u"Courier New", true, true, false, 30},
+      {u"Arial", false, false, false, 14}, {u"No Such Family", true, false, false, 12},
+  };
+  auto check = [&](const char* AWhen) {
+    SCOPED_TRACE(AWhen);
+    for (int round = 0; round < 2; ++round)
+      for (const TRequest& r : requests) {
+        SCOPED_TRACE(U8(r.Name));
+        TQELFontData f;
+        f.FName = r.Name;
+        f.FBold = r.Bold;
+        f.FItalic = r.Italic;
+        f.FStrikeOut = r.StrikeOut;
+        f.FSize = r.Size;
+        GDI->SetFont(&f);
+        TQELGDIPDF fresh(Doc->GetCanvas());
+        fresh.SetFont(&f);
+        EXPECT_EQ(GDI->GetFont(), fresh.GetFont());
+        bool listed = false;
+        for (const auto& font : Doc->GetFontList()) listed = listed || font.get() == GDI->GetFont();
+        EXPECT_TRUE(listed);
+      }
+  };
+  check("first document");
+  UseFont(u"Arial", 12);
+  Doc->AddPage();
+  EXPECT_NE(Drawn([&] { UseFont(u"Arial", 12); }).find(" Tf\n"), std::string::npos);
+  Doc->NewDoc();
+  Doc->AddPage();
+  check("a new document");
+}
+
 TEST_F(GDIPDFTest, JustificationShiftsTheRestOfTheRow)
 {
   UseFont(u"Arial", 10);

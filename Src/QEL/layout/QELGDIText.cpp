@@ -1,6 +1,7 @@
 #include "QEL/layout/QELGDIText.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include "QEL/layout/QELPaginate.h"
@@ -36,10 +37,12 @@ constexpr int64_t kMaxLeaderChars = 10000;
 // are not drawn.
 std::u16string Drawable(const std::u16string& S)
 {
+  const auto drawn = [](char16_t c) { return c >= 0x20 && c != QELOptionalHyphen; };
+  // Most pieces are drawn whole.
+  if (std::all_of(S.begin(), S.end(), drawn)) return S;
   std::u16string r;
   r.reserve(S.size());
-  for (char16_t c : S)
-    if (c >= 0x20 && c != QELOptionalHyphen) r += c;
+  std::copy_if(S.begin(), S.end(), std::back_inserter(r), drawn);
   return r;
 }
 
@@ -52,7 +55,8 @@ std::u16string RunPiece(const TQELCharRun* CR, int32_t AFrom, int32_t ATo, const
   AFrom = std::max(AFrom, 1);
   ATo = std::min(ATo, int32_t(raw.size()));
   if (ATo < AFrom) return std::u16string();
-  return QELCapsText(raw.substr(size_t(AFrom - 1), size_t(ATo - AFrom + 1)), ACaps);
+  std::u16string piece = raw.substr(size_t(AFrom - 1), size_t(ATo - AFrom + 1));
+  return ACaps.AllCaps ? QELCapsText(piece, ACaps) : piece;
 }
 
 // A code unit that small capitals show as a smaller capital.

@@ -309,15 +309,70 @@ double TQELWordData::TextWidth(const std::u16string& AText)
   return n == AText.size() ? FGDI->TextWidthF(AText) : FGDI->TextWidthF(AText.substr(0, n));
 }
 
+void TQELWordData::ForgetWidths()
+{
+  FFontWidths.clear();
+  FWidths = nullptr;
+  FWidthsGDI = nullptr;
+  FWordsKept = FCharsKept = 0;
+}
+
+TQELWordData::TFontWidths& TQELWordData::Widths()
+{
+  if (FWidths && FWidths->SmallCaps == FSmallCaps && FWidthsGDI == FGDI) return *FWidths;
+  // Once a run: another device, or this one at another resolution (a zoom),
+  // measures afresh.
+  const int32_t ppiX = FGDI ? FGDI->PixelsPerInchX() : 0, ppiY = FGDI ? FGDI->PixelsPerInchY() : 0;
+  if (FWidthsGDI != FGDI || FWidthsPpiX != ppiX || FWidthsPpiY != ppiY) ForgetWidths();
+  FWidthsGDI = FGDI;
+  FWidthsPpiX = ppiX;
+  FWidthsPpiY = ppiY;
+  const TQELFontData& f = *FFontData;
+  for (const auto& w : FFontWidths)
+    if (w->Size == f.FSize && w->Bold == f.FBold && w->Italic == f.FItalic && w->StrikeOut == f.FStrikeOut &&
+        w->SmallCaps == FSmallCaps && w->Name == f.FName)
+      return *(FWidths = w.get());
+  // A document names few fonts; one that names very many starts over
+  // rather than searching a long list.
+  if (FFontWidths.size() >= 64) {
+    FFontWidths.clear();
+    FWordsKept = FCharsKept = 0;
+  }
+  auto w = std::make_unique<TFontWidths>();
+  w->Name = f.FName;
+  w->Size = f.FSize;
+  w->Bold = f.FBold;
+  w->Italic = f.FItalic;
+  w->StrikeOut = f.FStrikeOut;
+  w->SmallCaps = FSmallCaps;
+  w->Spaces.fill(-1);
+  FWidths = w.get();
+  FFontWidths.push_back(std::move(w));
+  return *FWidths;
+}
+
+double TQELWordData::SpacesWidth(int32_t ACount)
+{
+  if (FHidden || ACount <= 0 || !FGDI) return 0;
+  if (size_t(ACount) > kSpaceRuns) return TextWidth(std::u16string(size_t(ACount), u' '));
+  double& w = Widths().Spaces[size_t(ACount) - 1];
+  if (w < 0) w = TextWidth(std::u16string(size_t(ACount), u' '));
+  return w;
+}
+
 double TQELWordData::CharWidth(const std::u16string& AText, size_t APos, size_t ALen)
 {
   const uint32_t key = ALen == 2 ? 0x10000u + ((uint32_t(AText[APos]) - 0xD800u) << 10) + (uint32_t(AText[APos + 1]) - 0xDC00u)
                                  : uint32_t(AText[APos]);
   if (FHidden || key == QELOptionalHyphen) return 0;
-  const auto it = FCharWidths.find(key);
-  if (it != FCharWidths.end()) return it->second;
+  std::unordered_map<uint32_t, double>& chars = Widths().Chars;
+  const auto it = chars.find(key);
+  if (it != chars.end()) return it->second;
   const double w = TextWidth(AText.substr(APos, ALen));
-  FCharWidths.emplace(key, w);
+  if (FCharsKept < kWordsKept) {
+    chars.emplace(key, w);
+    ++FCharsKept;
+  }
   return w;
 }
 
@@ -344,7 +399,7 @@ size_t TQELWordData::TakeWord(TQELCharRun* CR, const std::u16string& AText, size
       e = AText.size();
     else
       while (e < AText.size() && AText[e] != u' ') e += CharLen(AText, e);
-    MeasureByKind(CR, AText.substr(APos, e - APos), false);
+    MeasureByKind(CR, std::u16string_view(AText).substr(APos, e - APos), false);
     return e - APos;
   }
 
@@ -353,42 +408,74 @@ size_t TQELWordData::TakeWord(TQELCharRun* CR, const std::u16string& AText, size
   // as one row reaches: a word wider than the row is cut there (never
   // before its first character, so every row advances).
   const double avail = FFloatSize->PaginateWidth();
-  size_t e = APos;
-  double sum = 0;
-  bool cut = false;
-  while (e < AText.size()) {
-    const char16_t c = AText[e];
-    if (c == u' ') break;
-    const size_t len = CharLen(AText, e);
-    sum += CharWidth(AText, e, len);
-    if (sum > avail && e > APos) {
-      cut = true;
+  // A word met before in this font is not measured again. Only words of a
+  // few dozen code units are looked up, so that a huge word still costs
+  // time in proportion to the rows it fills.
+  TFontWidths* widths = FHidden || !FGDI ? nullptr : &Widths();
+  size_t end = APos;
+  while (widths) {
+    if (end == AText.size() || AText[end] == u' ') break;
+    if (end - APos >= kWordsLookedUp) {
+      widths = nullptr;
       break;
     }
-    e += len;
-    if ((c == u'-' && e - len > APos) || c == QELOptionalHyphen) break;
+    const char16_t c = AText[end];
+    end += CharLen(AText, end);
+    if ((c == u'-' && end > APos + 1) || c == QELOptionalHyphen) break;
   }
-  std::u16string word = AText.substr(APos, e - APos);
-  double w = TextWidth(word);
+  const std::u16string_view whole(AText.data() + APos, end - APos);
+  const auto known = widths ? widths->Words.find(whole) : decltype(widths->Words.end())();
+  size_t e = APos;
+  double w = 0;
+  bool cut = false;
+  if (widths && known != widths->Words.end() && known->second.CharSum <= avail) {
+    // Its characters' advances only grow as they add up: a sum within the
+    // row was within it at every character, and the word is not cut.
+    e = end;
+    w = known->second.Width;
+  } else {
+    double sum = 0;
+    while (e < AText.size()) {
+      const char16_t c = AText[e];
+      if (c == u' ') break;
+      const size_t len = CharLen(AText, e);
+      sum += CharWidth(AText, e, len);
+      if (sum > avail && e > APos) {
+        cut = true;
+        break;
+      }
+      e += len;
+      if ((c == u'-' && e - len > APos) || c == QELOptionalHyphen) break;
+    }
+    w = TextWidth(AText.substr(APos, e - APos));
+    if (widths && !cut && known == widths->Words.end() && FWordsKept < kWordsKept) {
+      widths->Words.emplace(std::u16string(whole), TWordWidth{sum, w});
+      ++FWordsKept;
+    }
+  }
+  std::u16string_view word(AText.data() + APos, e - APos);
+  std::u16string fitted;
   if (w > avail) {
     // The advances of the whole word exceed the sum of the single ones
     // (kerning): the longest prefix that fits, found by halving, and never
     // less than the first character.
+    fitted = std::u16string(word);
     std::vector<size_t> ends;
-    for (size_t k = 0; k < word.size(); k += CharLen(word, k)) ends.push_back(k + CharLen(word, k));
+    for (size_t k = 0; k < fitted.size(); k += CharLen(fitted, k)) ends.push_back(k + CharLen(fitted, k));
     size_t lo = 0, hi = ends.size() - 1;
     while (lo < hi) {
       const size_t mid = (lo + hi + 1) / 2;
-      if (TextWidth(word.substr(0, ends[mid])) <= avail)
+      if (TextWidth(fitted.substr(0, ends[mid])) <= avail)
         lo = mid;
       else
         hi = mid - 1;
     }
-    if (ends[lo] < word.size()) {
-      word.resize(ends[lo]);
-      w = TextWidth(word);
+    if (ends[lo] < fitted.size()) {
+      fitted.resize(ends[lo]);
+      w = TextWidth(fitted);
       cut = true;
     }
+    word = fitted;
   }
   FWidth = w;
   FWasCut = cut;
@@ -396,7 +483,7 @@ size_t TQELWordData::TakeWord(TQELCharRun* CR, const std::u16string& AText, size
   return word.size();
 }
 
-void TQELWordData::MeasureByKind(TQELCharRun* CR, const std::u16string& AWord, bool AWasCut)
+void TQELWordData::MeasureByKind(TQELCharRun* CR, std::u16string_view AWord, bool AWasCut)
 {
   double w = 0;
   switch (CR->Type_()) {
@@ -434,7 +521,7 @@ void TQELWordData::MeasureByKind(TQELCharRun* CR, const std::u16string& AWord, b
       if (IsFormFieldStart(CR, acftFormCheckBox))
         w = TextWidth(u"     ");
       else if (IsFormFieldStart(CR, acftFormList))
-        w = TextWidth(AWord);
+        w = TextWidth(std::u16string(AWord));
       break;
     case acrtText:
     case acrtBreak:
@@ -442,11 +529,11 @@ void TQELWordData::MeasureByKind(TQELCharRun* CR, const std::u16string& AWord, b
     case acrtSimpleField:
     case acrtFootnote:
     case acrtFootnoteRef: {
-      w = CR->Type_() == acrtFootnote || CR->Type_() == acrtFootnoteRef ? TextWidth(AWord) : FWidth;
+      w = CR->Type_() == acrtFootnote || CR->Type_() == acrtFootnoteRef ? TextWidth(std::u16string(AWord)) : FWidth;
       const char16_t sep = TFormatSettings::Default().DecimalSeparator;
       const size_t at = AWord.find(sep);
-      if (FTabStop && FTabStop->FAlignment == atsaDecimal && at != std::u16string::npos)
-        FWidthAfterTab += TextWidth(AWord.substr(0, at + 1));
+      if (FTabStop && FTabStop->FAlignment == atsaDecimal && at != std::u16string_view::npos)
+        FWidthAfterTab += TextWidth(std::u16string(AWord.substr(0, at + 1)));
       else
         FWidthAfterTab += w;
       FHasFootnote = CR->Type_() == acrtFootnoteRef;
@@ -478,7 +565,7 @@ bool TQELWordData::NextWord(TQELCharRun*& CR, const std::u16string& ASource, siz
     FWasCut = false;
     // An empty run: an empty word, measured by its kind (a check box is
     // five spaces wide).
-    MeasureByKind(CR, std::u16string(), false);
+    MeasureByKind(CR, std::u16string_view(), false);
     FCR2 = CR;
     return false;
   }
@@ -490,7 +577,7 @@ bool TQELWordData::NextWord(TQELCharRun*& CR, const std::u16string& ASource, siz
   if (kind != acrtLinked && kind != acrtFootnote && kind != acrtFootnoteRef) {
     while (p < ASource.size() && CharIsSpaceLeading(ASource[p])) ++p;
     FLeadingSpaceCount = int32_t(p - ASourcePos);
-    if (FLeadingSpaceCount > 0) FLeadingSpaceWidth = TextWidth(std::u16string(size_t(FLeadingSpaceCount), u' '));
+    if (FLeadingSpaceCount > 0) FLeadingSpaceWidth = SpacesWidth(FLeadingSpaceCount);
   }
   FWasCut = false;
   const size_t len = TakeWord(CR, ASource, p);
@@ -502,7 +589,7 @@ bool TQELWordData::NextWord(TQELCharRun*& CR, const std::u16string& ASource, siz
   if (kind != acrtLinked && kind != acrtFootnote && kind != acrtFootnoteRef) {
     while (q < ASource.size() && CharIsSpaceTrailing(ASource[q])) ++q;
     FTrailingSpaceCount = int32_t(q - p);
-    if (FTrailingSpaceCount > 0) FTrailingSpaceWidth = TextWidth(std::u16string(size_t(FTrailingSpaceCount), u' '));
+    if (FTrailingSpaceCount > 0) FTrailingSpaceWidth = SpacesWidth(FTrailingSpaceCount);
   }
   FWidthAfterTab += FLeadingSpaceWidth + FTrailingSpaceWidth;
   if (!ownText) {
@@ -737,7 +824,7 @@ void TQELRowPaginateStack::Push()
   // "-" the row shows when it ends there.
   const double W = FLeadingSpaceWidth + FWidth + PieceHyphenWidth();
   const double A = FFloatSize->PaginateWidth();
-  const auto* brk = dynamic_cast<const TQELCharRunBreak*>(FCR1);
+  const auto* brk = FCR1 && FCR1->Type_() == acrtBreak ? static_cast<const TQELCharRunBreak*>(FCR1) : nullptr;
   const bool continues = ContinuesWord();
   if (!continues && (FCharCount > 0 || FLeadingSpaceCount > 0)) {
     FWordStart.Row = FRowIndex;
@@ -872,8 +959,13 @@ TQELCharRun* TQELPaginator::BeginCharRun(int32_t CRIndex)
     case acrtSimpleField:
     case acrtFootnote:
     case acrtFootnoteRef:
-      FText = CR->Type_() == acrtFootnote || CR->Type_() == acrtFootnoteRef ? CR->GetText()
-                                                                            : QELCapsText(CR->GetRawText(), caps);
+      // Assigned, not built anew: the text's room serves the next run.
+      if (CR->Type_() == acrtFootnote || CR->Type_() == acrtFootnoteRef)
+        FText = CR->GetText();
+      else if (caps.AllCaps)
+        FText = QELCapsText(CR->GetRawText(), caps);
+      else
+        FText.assign(CR->GetRawText());
       // A symbol font's code points are measured as the characters shown.
       if (QELSymbolFontText(FFontData.get(), FText)) {
         FGDI->SetFont(FFontData.get());

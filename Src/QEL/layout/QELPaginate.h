@@ -22,12 +22,15 @@
 //     move keeps its identity (and is not marked dirty).
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "Platform/Lists.h"
 #include "Platform/Types.h"
@@ -135,8 +138,12 @@ class TQELWordData : public TObject {
   double WidthEnd() const { return FWidth + FTrailingSpaceWidth; }
   static bool CharIsSpaceLeading(char16_t C) { return C == u' '; }
   static bool CharIsSpaceTrailing(char16_t C) { return C == u' '; }
-  // The cached advances of single characters belong to one font: forget them.
-  void FontChanged() { FCharWidths.clear(); }
+  // Another font is selected: the widths of the font it names are looked up
+  // (or begun) at the next measuring.
+  void FontChanged() { FWidths = nullptr; }
+  // Forgets every width measured (a new pagination measures afresh; so
+  // does another device, or the same at another resolution).
+  void ForgetWidths();
   // The sum of the advances of the characters AFrom..ATo - 1 of AText in the
   // current font, each measured once (kerning between them left out).
   double CharsWidth(const std::u16string& AText, size_t AFrom, size_t ATo);
@@ -173,13 +180,47 @@ class TQELWordData : public TObject {
   virtual int32_t CurrentRowIndex() const { return 0; }
 
  private:
+  // A word measured in one font: the sum of its characters' single
+  // advances (which decides where a word wider than a row is cut) and its
+  // whole width.
+  struct TWordWidth {
+    double CharSum = 0;
+    double Width = 0;
+  };
+  struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view AText) const { return std::hash<std::u16string_view>{}(AText); }
+  };
+  // What one font measured: each character, each word and each run of up
+  // to kSpaceRuns spaces is measured once while the pagination lasts.
+  static constexpr size_t kSpaceRuns = 8;
+  // Words longer than this are measured each time; at most kWordsKept
+  // words, and as many characters, are kept over all fonts (a few MiB).
+  static constexpr size_t kWordsLookedUp = 48;
+  static constexpr size_t kWordsKept = 32768;
+  struct TFontWidths {
+    std::u16string Name;
+    double Size = 0;
+    bool Bold = false, Italic = false, StrikeOut = false, SmallCaps = false;
+    std::unordered_map<uint32_t, double> Chars;
+    std::unordered_map<std::u16string, TWordWidth, TTextHash, std::equal_to<>> Words;
+    std::array<double, kSpaceRuns> Spaces{};  // n spaces at [n - 1]; < 0 until measured
+  };
+  // The widths of the font FFontData names (in FSmallCaps), found or begun.
+  TFontWidths& Widths();
+  // The width of ACount spaces in the current font.
+  double SpacesWidth(int32_t ACount);
   // The advance of the character (or surrogate pair) at APos of AText.
   double CharWidth(const std::u16string& AText, size_t APos, size_t ALen);
   // Scans and measures the word proper from APos; answers its length.
   size_t TakeWord(TQELCharRun* CR, const std::u16string& AText, size_t APos);
-  void MeasureByKind(TQELCharRun* CR, const std::u16string& AWord, bool AWasCut);
+  void MeasureByKind(TQELCharRun* CR, std::u16string_view AWord, bool AWasCut);
 
-  std::unordered_map<uint32_t, double> FCharWidths;
+  std::vector<std::unique_ptr<TFontWidths>> FFontWidths;
+  TFontWidths* FWidths = nullptr;  // the current font's, nil after FontChanged
+  const TQELGDI* FWidthsGDI = nullptr;  // the device they were measured on
+  int32_t FWidthsPpiX = 0, FWidthsPpiY = 0;  // at this resolution
+  size_t FWordsKept = 0, FCharsKept = 0;  // in all of FFontWidths
 };
 
 // The height a laid-out row takes in pixels: under the multiple rules its
@@ -292,6 +333,10 @@ class TQELPaginator : public TObject {
   // Lays APara out into its rows for the layout width APaperWidth (pixels).
   // A paragraph without runs gets no rows.
   void Paginate(TQELGDI* AGDI, TQELLogPara* APara, double APaperWidth);
+  // Widths are remembered per font from one paragraph to the next; a new
+  // pagination of the document forgets them (the device may measure
+  // differently by then).
+  void ForgetWidths() { FRowStack->ForgetWidths(); }
   // No tab run yet, tab count 0.
   void Clear();
   void Cleanup() {}

@@ -429,6 +429,7 @@ void TQELPaginatorDoc::Paginate(TQELLogDocEditor* ADoc, double AWidth, double& A
       Clear();
       FPaginator->ClearFieldData();
       FTableContent.clear();
+      FPaginator->ForgetWidths();
     }
     ++FPaginateCount;
     if (web) {

@@ -244,6 +244,39 @@ TEST_F(LineBreaking, ACharacterWiderThanTheRowIsPlacedOnePerRow)
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(p->GetRows()->GetItems(i)->FirstPos(), i + 1);
 }
 
+// Words, characters and spaces are measured once per font while the
+// paginator lasts: the same word in the same font is not measured again,
+// in another size it is, and a row narrower than a word measured before
+// still cuts it where it stops fitting.
+TEST_F(LineBreaking, AWordIsMeasuredOncePerFont)
+{
+  TQELLogPara* p = AddPara(u"abcdefghij abcdefghij ");
+  AddRun(p, u"abcdefghij ")->AddCHPX()->SetSize(24);
+  AddRun(p, u"abcdefghij");
+  Gdi.FTraceMeasures = true;
+  EXPECT_EQ(Break(p, 1000), "[1,44) 'abcdefghij abcdefghij abcdefghij abcdefghij' w324 x0\n");
+  int32_t words = 0, spaces = 0;
+  for (const std::string& line : Gdi.FTrace) {
+    words += line.find("\"abcdefghij\"") != std::string::npos;
+    spaces += line.find("\" \"") != std::string::npos;
+  }
+  EXPECT_EQ(words, 2);   // at 12 and at 24 points
+  EXPECT_EQ(spaces, 2);
+  EXPECT_EQ(Break(p, 40), "[1,7) 'abcdef' w36 x0\n[7,12) 'ghij ' w24 x0\n[12,18) 'abcdef' w36 x0\n"
+                          "[18,23) 'ghij ' w24 x0\n[23,26) 'abc' w36 x0\n[26,29) 'def' w36 x0\n"
+                          "[29,32) 'ghi' w36 x0\n[32,34) 'j ' w12 x0\n[34,40) 'abcdef' w36 x0\n"
+                          "[40,44) 'ghij' w24 x0\n");
+}
+
+// A device at another resolution measures afresh with the same paginator.
+TEST_F(LineBreaking, WidthsFollowTheDevicesResolution)
+{
+  TQELLogPara* p = AddPara(u"abc abc");
+  EXPECT_EQ(Break(p, 1000), "[1,8) 'abc abc' w42 x0\n");
+  Gdi.FPpi = 144;
+  EXPECT_EQ(Break(p, 1000), "[1,8) 'abc abc' w84 x0\n");
+}
+
 TEST_F(LineBreaking, AMillionCharacterWordTakesLinearTime)
 {
   TQELLogPara* p = AddPara(std::u16string(1000000, u'x'));
