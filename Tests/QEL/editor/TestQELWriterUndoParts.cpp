@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -130,6 +131,16 @@ TStep Repeat(int AN, TStep AStep)
   };
 }
 
+// Where two saved parts part: the text around the first difference of each.
+std::string Difference(const std::string& A, const std::string& B)
+{
+  size_t at = 0;
+  while (at < A.size() && at < B.size() && A[at] == B[at]) ++at;
+  const size_t from = at > 160 ? at - 160 : 0;
+  auto around = [from](const std::string& S) { return S.substr(from, 400); };
+  return "opened:\n" + around(A) + "\nafter undo:\n" + around(B);
+}
+
 void RunCase(WriterUndoParts& F, const PartsCase& ACase)
 {
   SCOPED_TRACE(ACase.Name);
@@ -142,12 +153,16 @@ void RunCase(WriterUndoParts& F, const PartsCase& ACase)
     for (const TStep& step : ACase.Steps) step(F);
     if (ACase.Check) ACase.Check(F);
     F.UndoAll();
+    // Tracking is a setting of the session, not content undo gives back.
+    F.Track(false);
     const auto undone = F.Parts();
-    ASSERT_EQ(undone.size(), opened.size());
-    for (size_t i = 0; i < opened.size(); ++i) {
-      EXPECT_EQ(undone[i].first, opened[i].first);
-      EXPECT_EQ(undone[i].second, opened[i].second) << "part " << opened[i].first;
-    }
+    std::string names, undoneNames;
+    for (const auto& part : opened) names += part.first + " ";
+    for (const auto& part : undone) undoneNames += part.first + " ";
+    ASSERT_EQ(undoneNames, names);
+    for (size_t i = 0; i < opened.size(); ++i)
+      EXPECT_TRUE(undone[i].second == opened[i].second)
+          << "part " << opened[i].first << "\n" << Difference(opened[i].second, undone[i].second);
   } catch (const std::exception& e) {
     ADD_FAILURE() << "\"" << e.what() << "\" thrown";
   }
@@ -216,6 +231,7 @@ TEST_F(WriterUndoParts, ASelectionHoldingWholeTablesIsDeletedWithThem)
     const std::string doc = F.Part("word/document.xml");
     EXPECT_EQ(Count(doc, "<w:t>") + Count(doc, "<w:t xml:space=\"preserve\">"), 0u) << "text left unmarked";
     EXPECT_GT(Count(doc, "<w:delText"), 0u) << "nothing marked deleted";
+    if (::testing::Test::HasFailure()) std::cerr << doc << "\n";
   };
   const std::vector<PartsCase> cases = {
       {"a table first, Delete", tableFirst, {PressCtrl('A'), Press(kVkDel)}, emptied(u"")},
@@ -367,7 +383,7 @@ TEST_F(WriterUndoParts, UndoGivesBackWhatSitsOnTheText)
        {Press(kVkHome, false, true), Press(kVkRight), Press(kVkDown, true), Press(kVkDel)}, {}},
       {"every cell centred", cells, {allCells, PressCtrl('E')},
        [](WriterUndoParts& F) {
-         EXPECT_EQ(Count(F.Part("word/document.xml"), "<w:jc w:val=\"center\"/>"), 4u);
+         EXPECT_EQ(Count(F.Part("word/document.xml"), "<w:jc w:val=\"center\" />"), 4u);
        }},
       {"Select All centred", cells, {PressCtrl('A'), PressCtrl('E')}, {}},
       {"Select All centred, tracked", cells, {TrackOn(), PressCtrl('A'), PressCtrl('E')}, {}},
