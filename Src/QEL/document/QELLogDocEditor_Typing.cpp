@@ -310,6 +310,10 @@ void TQELLogDocEditor::DeleteSelection()
       } else {
         FSelections->Delete(nullptr);
       }
+      // Whole tables went (also from inside a cell, which tells the body
+      // nothing): the layout is laid out again before it is painted.
+      SetDirty(true);
+      SetRepaint(true);
     } else if (tracked) {
       // Text this session inserted is really removed, the rest only
       // marked: how much the last paragraph shrank tells which happened.
@@ -385,9 +389,11 @@ void TQELLogDocEditor::CmdDelete(TQELCommand ACmd, const TQELLogSelection* ASele
   FCaretPos->Clear();
   FCaretPos->FCell = nullptr;
   TQELLogParas* paras = qeldoc::ContainerOf(ASelection->GetFirst()->FPara);
+  const bool spansTables = ASelection->SpansTables();
   ::DeleteText(paras ? paras : FLogParas.get(), ASelection, nullptr);
   FLogParas->ClearSelectedTables();
   FSelections->Clear();
+  if (spansTables) SetDirty(true);
   SetRepaint(true);
   FCaretPos->RestorePos(FLogParas.get());
   if (FCaretPos->FCharPos > 1) {
