@@ -194,6 +194,10 @@ void DeleteAcross(const TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELR
   TQELLogParas* common;
   TQELLogParaItem *item1, *item2;
   if (!SpanOf(AFirst->FPara, ALast->FPara, common, item1, item2) || item1 == item2) return;
+  // The ends may belong to a selection that lets go of them as items leave.
+  TQELLogPos first, last;
+  first.Assign(AFirst);
+  last.Assign(ALast);
   common->Validate();
   const int32_t i1 = item1->GetIndex(), i2 = item2->GetIndex();
   if (i1 < 0 || i1 > i2 || i2 >= common->Count()) return;
@@ -204,7 +208,7 @@ void DeleteAcross(const TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELR
   // the last table (none of it taken).
   TQELLogPos end;
   if (item2->Type_() == alptPara)
-    end.Assign(ALast);
+    end.Assign(&last);
   else if (TQELLogPara* after = paraAt(i2 + 1))
     end.Assign(after, 1);
   if (ARevision) {
@@ -213,13 +217,13 @@ void DeleteAcross(const TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELR
         t->DeleteText(t->FirstCell(), t->LastCell(), ARevision);
     TQELLogPos from, to;
     if (item1->Type_() == alptPara) {
-      from.Assign(AFirst);
+      from.Assign(&first);
     } else {
       for (int32_t i = i1 + 1; i <= i2 && !from.FPara; ++i)
         if (TQELLogPara* p = paraAt(i)) from.Assign(p, 1);
     }
     if (item2->Type_() == alptPara) {
-      to.Assign(ALast);
+      to.Assign(&last);
     } else {
       for (int32_t i = i2 - 1; i >= i1 && !to.FPara; --i)
         if (TQELLogPara* p = paraAt(i)) to.Assign(p, p->EndOfParaPos());
@@ -233,7 +237,7 @@ void DeleteAcross(const TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELR
     // end on goes, the first paragraph keeping its head and its mark.
     for (int32_t i = common->Count() - 1; i > i1; --i) common->Delete(i);
     if (item1->Type_() == alptPara)
-      AFirst->FPara->DeleteText(AFirst->FCharPos, AFirst->FPara->EndOfParaPos(), nullptr);
+      first.FPara->DeleteText(first.FCharPos, first.FPara->EndOfParaPos(), nullptr);
     else
       common->Delete(i1);
     common->Validate();
@@ -242,7 +246,7 @@ void DeleteAcross(const TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELR
   }
   TQELLogPos from;
   if (item1->Type_() == alptPara) {
-    from.Assign(AFirst);
+    from.Assign(&first);
   } else {
     // The tables the range begins with go whole; it goes on from the start
     // of the paragraph after them.
