@@ -632,9 +632,15 @@ bool TQELLogSelection::CopyContent(TQELLogParas* AParas)
   // of that paragraph, its mark neither.
   const bool toContainerEnd = FLast->FCharPos == FLast->FPara->EndOfParaPos() &&
                               qeldoc::ContainerOf(FLast->FPara)->_Last() == FLast->FPara;
+  // An end inside a table that the other end lies outside of holds that
+  // table whole (a deletion takes it whole too): no stepping back out of it.
+  TQELLogParas* common = nullptr;
+  TQELLogParaItem *item1 = nullptr, *item2 = nullptr;
+  const bool lastTableWhole =
+      SpansTables() && SpanOf(FFirst->FPara, FLast->FPara, common, item1, item2) && item2 != FLast->FPara;
   TQELLogPos last;
   last.Assign(FLast.get());
-  if (last.FCharPos == 1 && !toContainerEnd) last.MovePosPrev();
+  if (last.FCharPos == 1 && !toContainerEnd && !lastTableWhole) last.MovePosPrev();
   const bool noMark = toContainerEnd || (last.FCharPos == 1 && last.FPara == FLast->FPara);
   {
     // A copy changes no format: the property sets it makes start no
