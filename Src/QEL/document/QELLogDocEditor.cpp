@@ -334,6 +334,8 @@ TQELLogDocEditor* GetTextboxEditor(TQELGraphicObj* AGraphic)
 
 void TQELLogDocEditor::Clear()
 {
+  FCopiedChanges.reset();
+  FCopiedChangesId = -1;
   FRevision->Clear();
   // Emptying the selections reaches the body through the caret: both let
   // go before the body's paragraphs are freed.
@@ -376,6 +378,9 @@ void TQELLogDocEditor::BodyReplaced()
   FRevision->Clear();
   ClearObservers();
   FFindReplace->Forget();
+  // The kept copy belongs to the content that goes.
+  FCopiedChanges.reset();
+  FCopiedChangesId = -1;
 }
 
 void TQELLogDocEditor::AttachBody()

@@ -747,6 +747,11 @@ class TQELLogDocEditor : public TQELLogDocument {
   // starts or ends with it is forgotten.
   void ObserversRunChanged(TQELLogPara* APara, TQELCharRun* ACharRun, TQELCharRunChange AChange);
   std::shared_ptr<TQELObservers> FObservers;  // made by GetObservers
+  // What the last copy took, where it holds tracked changes (their marks
+  // go into no clipboard format), and the clipboard write id of that
+  // copy: a paste of it from our own clipboard pastes these items.
+  std::unique_ptr<TQELLogParas> FCopiedChanges;
+  int32_t FCopiedChangesId = -1;
   // -- end of clipboard commands
 
   // ---- Table, graphic, revision and setting commands (QELLogDocEditor_TableCmds.cpp)

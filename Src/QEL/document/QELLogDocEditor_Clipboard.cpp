@@ -302,6 +302,28 @@ void TQELLogDocEditor::TrackDeletedRange(TQELLogPara* APara1, TQELLogPara* APara
 
 // ---- Clipboard commands ------------------------------------------------------------------
 
+namespace {
+
+// Some run of AParas' paragraphs (those of their cells too) is a tracked
+// change.
+bool HoldsChanges(TQELLogParas* AParas)
+{
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (auto* para = dynamic_cast<TQELLogPara*>(item)) {
+      for (int32_t r = 0; r < para->Count(); ++r)
+        if (para->GetItems(r)->GetRevision()) return true;
+    } else if (auto* table = dynamic_cast<TQELTable*>(item)) {
+      for (int32_t r = 0; r < table->Count(); ++r)
+        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c)
+          if (HoldsChanges(table->GetRows(r)->GetCells(c)->GetParas())) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void TQELLogDocEditor::CmdClipboard(TQELCommand ACmd, TQELClipboardFormat AFormat)
 {
   TQELClipboard* clip = G_QELClipboard;
@@ -320,10 +342,20 @@ void TQELLogDocEditor::CmdClipboard(TQELCommand ACmd, TQELClipboardFormat AForma
         writer.SaveToStream(rtf, sel);
       }
       rtf.SetPosition(0);
+      // The write id the clipboard is tagged with as it opens.
+      const int32_t writeId = clip->GetWriteId();
       clip->OpenWrite();
       TClipboardCloser closer(clip);
       clip->SetAsStreamRTF(rtf);
       clip->SetAsText(sel->GetPlainText());
+      auto copied = std::make_unique<TQELLogParas>(FLogParas->GetRootData(), nullptr);
+      if (sel->CopyContent(copied.get()) && HoldsChanges(copied.get())) {
+        FCopiedChanges = std::move(copied);
+        FCopiedChangesId = writeId;
+      } else {
+        FCopiedChanges.reset();
+        FCopiedChangesId = -1;
+      }
       break;
     }
     case zocClipboardCut:
@@ -405,7 +437,13 @@ void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
     // bracket on the editor drops the selection: it is put back.
     TQELLogSelections kept;
     for (int32_t i = 0; i < FSelections->Count(); ++i) kept.Add(FSelections->GetItems(i));
-    importer->LoadFromStream(*stream, &paras, false);
+    if (FCopiedChanges && format == acfRTF && clip->IsInternal() && clip->GetReadId() == FCopiedChangesId) {
+      // Our own copy of text holding tracked changes: the changes stay
+      // what they were (a deleted word stays deleted).
+      for (int32_t i = 0; i < FCopiedChanges->Count(); ++i) FCopiedChanges->GetItems(i)->Clone(&paras);
+    } else {
+      importer->LoadFromStream(*stream, &paras, false);
+    }
     if (format == acfText || format == acfAnsiText) {
       // A line break at the end of the text is a paragraph mark of its own.
       if (TQELLogPara* last = paras.Last(); last && EndsWithLineBreak(*stream)) last->FPilcrow = true;

@@ -253,20 +253,16 @@ void TQELLogDocEditor::DeleteSelection()
     FCurrDeleteCmd = zocNone;
     return;
   }
-  {
-    // A selection from a cell out of its table (or from the text into a
-    // table) takes nothing away: nothing is marked or recorded for it
-    // either, or undo would replay a deletion across containers. It does
-    // not outlive the command that asked for the deletion: what is typed
-    // goes in at the caret, and the caret steps over it as after any typing.
-    const TQELLogSelection* sel = FSelections->First();
-    const TQELTableCell* c1 = sel->Valid() ? sel->GetFirst()->FPara->Cell() : nullptr;
-    const TQELTableCell* c2 = sel->Valid() ? sel->GetLast()->FPara->Cell() : nullptr;
-    if (c1 != c2 && (!c1 || !c2 || c1->Table() != c2->Table())) {
-      FCurrDeleteCmd = zocNone;
-      ClearSelection();
-      return;
-    }
+  // A selection from a cell out of its table (or from the text into a
+  // table, from one table into another) holds the tables its ends lie in
+  // whole and takes them with it; the caret comes back where the range
+  // began, in the container holding both ends.
+  TQELLogParas* spanParas = nullptr;
+  int32_t spanIndex = 0, spanPos = 1;
+  if (FSelections->First()->SpansTables() && !FSelections->First()->SpanStart(spanParas, spanIndex, spanPos)) {
+    FCurrDeleteCmd = zocNone;
+    ClearSelection();
+    return;
   }
   const bool tracked = FRevision->GetTrackChanges();
   FRevision->BeginUpdate();
@@ -291,7 +287,34 @@ void TQELLogDocEditor::DeleteSelection()
     int32_t targetIndex = firstIndex;
     int32_t targetPos = firstPos;
     bool textStayed = false;
-    if (tracked) {
+    if (spanParas) {
+      paras = spanParas;
+      targetIndex = spanIndex;
+      targetPos = spanPos;
+      if (tracked) {
+        // Nothing goes: the caret to the range's end, and the marks the
+        // range's undo takes away again first.
+        std::unique_ptr<TQELRevisionData> rev = MakeRevision(artDelete);
+        FSelections->Delete(rev.get());
+        auto stands = [](TQELLogParas* AParas, int32_t AIndex, TQELLogPara* APara) {
+          return AIndex >= 0 && AIndex < AParas->Count() && AParas->GetItems(AIndex) == APara;
+        };
+        // Text this session inserted is really removed: a paragraph that
+        // held only that is gone, and nothing is announced over it.
+        if (stands(firstParas, firstIndex, firstPara) && stands(lastParas, lastIndex, lastPara)) {
+          paras = lastParas;
+          targetIndex = lastIndex;
+          targetPos = std::min(lastPos, lastPara->EndOfParaPos());
+          AnnounceMarkedText(firstPara, std::min(firstPos, firstPara->EndOfParaPos()), lastPara, targetPos);
+        }
+      } else {
+        FSelections->Delete(nullptr);
+      }
+      // Whole tables went (also from inside a cell, which tells the body
+      // nothing): the layout is laid out again before it is painted.
+      SetDirty(true);
+      SetRepaint(true);
+    } else if (tracked) {
       // Text this session inserted is really removed, the rest only
       // marked: how much the last paragraph shrank tells which happened.
       const int32_t endBefore = lastPara ? lastPara->EndOfParaPos() : 0;
@@ -366,9 +389,11 @@ void TQELLogDocEditor::CmdDelete(TQELCommand ACmd, const TQELLogSelection* ASele
   FCaretPos->Clear();
   FCaretPos->FCell = nullptr;
   TQELLogParas* paras = qeldoc::ContainerOf(ASelection->GetFirst()->FPara);
+  const bool spansTables = ASelection->SpansTables();
   ::DeleteText(paras ? paras : FLogParas.get(), ASelection, nullptr);
   FLogParas->ClearSelectedTables();
   FSelections->Clear();
+  if (spansTables) SetDirty(true);
   SetRepaint(true);
   FCaretPos->RestorePos(FLogParas.get());
   if (FCaretPos->FCharPos > 1) {

@@ -606,10 +606,13 @@ void TQELLogParas::DeleteText(const TQELLogPos* AFirstPos, const TQELLogPos* ALa
     for (int32_t i = last->GetIndex() - 1; i > first->GetIndex(); --i) {
       if (ARevision) {
         // A tracked deletion marks the paragraphs between as it marks the
-        // ends: the same runs go, stay or keep what they were.
+        // ends, and the text of every cell of a table between: the same
+        // runs go, stay or keep what they were.
         if (TQELLogPara* p = AsPara(GetItems(i))) {
           p->DeleteText(1, p->EndOfParaPos(), ARevision);
           if (p->Count() == 0) p->AppendPlainText(std::u16string());
+        } else if (auto* t = dynamic_cast<TQELTable*>(GetItems(i)); t && t->FirstCell() && t->LastCell()) {
+          t->DeleteText(t->FirstCell(), t->LastCell(), ARevision);
         }
       } else {
         Delete(i);

@@ -30,6 +30,23 @@ TQELLogParaItem* ItemIn(const TQELLogParas* AParas, TQELLogPara* APara)
   return item;
 }
 
+// The innermost container holding both AP1 and AP2, and the items of it
+// that hold each (the paragraph itself, or the table around it); false
+// when no container holds both.
+bool SpanOf(TQELLogPara* AP1, TQELLogPara* AP2, TQELLogParas*& ACommon, TQELLogParaItem*& AItem1,
+            TQELLogParaItem*& AItem2)
+{
+  ACommon = qeldoc::ContainerOf(AP1);
+  while (ACommon && !ItemIn(ACommon, AP2)) {
+    TQELTableCell* cell = ACommon->Cell();
+    ACommon = cell && cell->Table() ? dynamic_cast<TQELLogParas*>(cell->Table()->GetParas()) : nullptr;
+  }
+  if (!ACommon) return false;
+  AItem1 = ItemIn(ACommon, AP1);
+  AItem2 = ItemIn(ACommon, AP2);
+  return AItem1 && AItem2;
+}
+
 // Copies into AParas what lies from AFirst to ALast, where the two may
 // stand in different containers: in different cells of one table, the
 // block of cells between them as a table of its own; otherwise the items
@@ -44,16 +61,9 @@ void CopyItems(TQELLogParas* AParas, const TQELLogPos* AFirst, const TQELLogPos*
     c1->Clone(AParas, AFirst, ALast);
     return;
   }
-  // The innermost container holding both ends.
-  TQELLogParas* common = c1;
-  while (common && !ItemIn(common, p2)) {
-    TQELTableCell* cell = common->Cell();
-    common = cell && cell->Table() ? dynamic_cast<TQELLogParas*>(cell->Table()->GetParas()) : nullptr;
-  }
-  if (!common) return;
-  TQELLogParaItem* item1 = ItemIn(common, p1);
-  TQELLogParaItem* item2 = ItemIn(common, p2);
-  if (!item1 || !item2) return;
+  TQELLogParas* common;
+  TQELLogParaItem *item1, *item2;
+  if (!SpanOf(p1, p2, common, item1, item2)) return;
   if (item1 == item2) {
     // Two cells of one table: the block of cells between them.
     auto* table = static_cast<TQELTable*>(item1);
@@ -170,6 +180,82 @@ void DeleteRange(TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELRevision
     AFirst->FPara = last;
     AFirst->FCharPos = 1;
   }
+}
+
+// Deletes from AFirst to ALast where the ends lie in different containers
+// (not two cells of one table): in the innermost container holding both,
+// what CopyItems copies goes, a table an end lies in whole, with every
+// item between; a paragraph an end lies in loses its part of the range,
+// and the first one joins what follows the range, as within one
+// container. With ARevision nothing goes: the text, the tables' too, is
+// marked.
+void DeleteAcross(const TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELRevisionData* ARevision)
+{
+  TQELLogParas* common;
+  TQELLogParaItem *item1, *item2;
+  if (!SpanOf(AFirst->FPara, ALast->FPara, common, item1, item2) || item1 == item2) return;
+  // The ends may belong to a selection that lets go of them as items leave.
+  TQELLogPos first, last;
+  first.Assign(AFirst);
+  last.Assign(ALast);
+  common->Validate();
+  const int32_t i1 = item1->GetIndex(), i2 = item2->GetIndex();
+  if (i1 < 0 || i1 > i2 || i2 >= common->Count()) return;
+  auto paraAt = [common](int32_t AIndex) {
+    return AIndex >= 0 && AIndex < common->Count() ? dynamic_cast<TQELLogPara*>(common->GetItems(AIndex)) : nullptr;
+  };
+  // The end: in the last paragraph, or at the start of the paragraph after
+  // the last table (none of it taken).
+  TQELLogPos end;
+  if (item2->Type_() == alptPara)
+    end.Assign(&last);
+  else if (TQELLogPara* after = paraAt(i2 + 1))
+    end.Assign(after, 1);
+  if (ARevision) {
+    for (int32_t i = i1; i <= i2; ++i)
+      if (auto* t = dynamic_cast<TQELTable*>(common->GetItems(i)); t && t->FirstCell() && t->LastCell())
+        t->DeleteText(t->FirstCell(), t->LastCell(), ARevision);
+    TQELLogPos from, to;
+    if (item1->Type_() == alptPara) {
+      from.Assign(&first);
+    } else {
+      for (int32_t i = i1 + 1; i <= i2 && !from.FPara; ++i)
+        if (TQELLogPara* p = paraAt(i)) from.Assign(p, 1);
+    }
+    if (item2->Type_() == alptPara) {
+      to.Assign(&last);
+    } else {
+      for (int32_t i = i2 - 1; i >= i1 && !to.FPara; --i)
+        if (TQELLogPara* p = paraAt(i)) to.Assign(p, p->EndOfParaPos());
+    }
+    if (from.FPara && to.FPara && from.FPara->GetIndex() <= to.FPara->GetIndex())
+      common->DeleteText(&from, &to, ARevision);
+    return;
+  }
+  if (!end.FPara) {
+    // The container ends with the last table: everything from the first
+    // end on goes, the first paragraph keeping its head and its mark.
+    for (int32_t i = common->Count() - 1; i > i1; --i) common->Delete(i);
+    if (item1->Type_() == alptPara)
+      first.FPara->DeleteText(first.FCharPos, first.FPara->EndOfParaPos(), nullptr);
+    else
+      common->Delete(i1);
+    common->Validate();
+    if (common->Count() == 0) common->AppendPara(std::u16string());
+    return;
+  }
+  TQELLogPos from;
+  if (item1->Type_() == alptPara) {
+    from.Assign(&first);
+  } else {
+    // The tables the range begins with go whole; it goes on from the start
+    // of the paragraph after them.
+    while (i1 < common->Count() && common->GetItems(i1)->Type_() != alptPara) common->Delete(i1);
+    common->Validate();
+    from.Assign(paraAt(i1), 1);
+  }
+  if (from.FPara) common->DeleteText(&from, &end, nullptr);
+  common->Validate();
 }
 
 // A bookmark from (APara1, ACharPos1) to (APara2, ACharPos2).
@@ -465,6 +551,9 @@ void TQELLogSelection::Delete(const TQELRevisionData* ARevision)
         else
           c1->Table()->SetEmpty(c1, c2);
       }
+    } else {
+      TQELRootData* root = qeldoc::RootDataOf(FFirst->FPara);
+      if (!root || !root->ProtectionEnforced()) DeleteAcross(FFirst.get(), FLast.get(), ARevision);
     }
     Clear();
     return;
@@ -510,6 +599,23 @@ void TQELLogSelection::SplitParas()
   FLast->AssignEnd(last);
 }
 
+bool TQELLogSelection::SpansTables() const
+{
+  if (!Valid()) return false;
+  const TQELTableCell* c1 = FFirst->FPara->Cell();
+  const TQELTableCell* c2 = FLast->FPara->Cell();
+  return c1 != c2 && (!c1 || !c2 || c1->Table() != c2->Table());
+}
+
+bool TQELLogSelection::SpanStart(TQELLogParas*& AParas, int32_t& AIndex, int32_t& ACharPos) const
+{
+  TQELLogParaItem *item1, *item2;
+  if (!SpansTables() || !SpanOf(FFirst->FPara, FLast->FPara, AParas, item1, item2)) return false;
+  AIndex = item1->GetIndex();
+  ACharPos = item1 == FFirst->FPara ? FFirst->FCharPos : 1;
+  return true;
+}
+
 bool TQELLogSelection::CopyContent(TQELLogParas* AParas)
 {
   if (!AParas || IsEmpty() || !Valid()) return false;
@@ -526,9 +632,15 @@ bool TQELLogSelection::CopyContent(TQELLogParas* AParas)
   // of that paragraph, its mark neither.
   const bool toContainerEnd = FLast->FCharPos == FLast->FPara->EndOfParaPos() &&
                               qeldoc::ContainerOf(FLast->FPara)->_Last() == FLast->FPara;
+  // An end inside a table that the other end lies outside of holds that
+  // table whole (a deletion takes it whole too): no stepping back out of it.
+  TQELLogParas* common = nullptr;
+  TQELLogParaItem *item1 = nullptr, *item2 = nullptr;
+  const bool lastTableWhole =
+      SpansTables() && SpanOf(FFirst->FPara, FLast->FPara, common, item1, item2) && item2 != FLast->FPara;
   TQELLogPos last;
   last.Assign(FLast.get());
-  if (last.FCharPos == 1 && !toContainerEnd) last.MovePosPrev();
+  if (last.FCharPos == 1 && !toContainerEnd && !lastTableWhole) last.MovePosPrev();
   const bool noMark = toContainerEnd || (last.FCharPos == 1 && last.FPara == FLast->FPara);
   {
     // A copy changes no format: the property sets it makes start no
@@ -973,6 +1085,10 @@ bool TQELLogSelections::SetPosToOutside(TQELLogPos* APos) const
 void DeleteText(TQELLogParas* AParas, const TQELLogSelection* ASelection, const TQELRevisionData* ARevision)
 {
   if (!AParas || !ASelection) return;
+  if (ASelection->SpansTables()) {
+    DeleteAcross(ASelection->GetFirst(), ASelection->GetLast(), ARevision);
+    return;
+  }
   AParas->DeleteText(ASelection->GetFirst(), ASelection->GetLast(), ARevision);
 }
 

@@ -89,10 +89,19 @@ class TQELLogSelection : public TObject {
   void SetPlainText(const std::u16string& AText);
   // Deletes the selected text (marked instead with ARevision) and clears
   // the selection. Two cells of one table are emptied unless protection is
-  // enforced; cells of different tables are left alone.
+  // enforced; a range that spans tables takes them whole (SpansTables).
   void Delete(const TQELRevisionData* ARevision);
   // Makes the selected text paragraphs of their own (both ends in one container).
   void SplitParas();
+  // The ends lie in different containers, not in two cells of one table
+  // (text and a table, two tables): the range holds the tables its ends
+  // lie in whole, in the innermost container holding both, and a deletion
+  // takes them with it.
+  bool SpansTables() const;
+  // For such a range: that container, the index of the item the first end
+  // lies in and the character position there (1 for a table); where a
+  // deletion leaves the caret. False for any other range.
+  bool SpanStart(TQELLogParas*& AParas, int32_t& AIndex, int32_t& ACharPos) const;
   // Copies the selected content into AParas (appended); False when empty.
   bool CopyContent(TQELLogParas* AParas);
   void Format(const TQELCHPX* ACHPX);
@@ -175,5 +184,6 @@ class TQELLogSelections : public TObjectList<TQELLogSelection> {
 };
 
 // Deletes the selected text of ASelection in AParas (the container of its
-// first end); with ARevision the change is tracked.
+// first end; a range that spans tables in the container holding both
+// ends); with ARevision the change is tracked.
 void DeleteText(TQELLogParas* AParas, const TQELLogSelection* ASelection, const TQELRevisionData* ARevision);

@@ -294,7 +294,21 @@ void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelecti
     // The last paragraph joins the first: its own properties come back
     // after its text.
     if (!ASel->SamePara()) AUndo->AddParaProps(zocDelSelection, last);
+    // Over tables, where the last end lies in a table that an item follows
+    // (taken whole, and what follows it left).
+    bool itemAfterTable = false;
+    TQELLogParas* common = nullptr;
+    int32_t index = 0, charPos = 1;
+    if (ASel->SpanStart(common, index, charPos)) {
+      TQELLogParaItem* item = last;
+      while (item && item->GetParas() != common) {
+        TQELTableCell* cell = item->GetParas() ? item->GetParas()->Cell() : nullptr;
+        item = cell ? static_cast<TQELLogParaItem*>(cell->Table()) : nullptr;
+      }
+      itemAfterTable = item && item->Type_() == alptTable && item->GetIndex() + 1 < common->Count();
+    }
     AUndo->Add(zocDelSelection, std::move(copy));
+    if (TQELUndoDataParas* rec = itemAfterTable ? AUndo->AsParas() : nullptr) rec->FItemAfterTable = true;
   } else {
     TQELLogPara* para = static_cast<TQELLogPara*>(copy->GetItems(0));
     while (para->Count() > 0) AUndo->Add(zocDelSelection, para->GetCharRuns()->Detach(0));
@@ -313,12 +327,12 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
     TQELLogSelection* sel = sels->GetItems(i);
     TQELTableCell* c1 = sel->Valid() ? sel->GetFirst()->FPara->Cell() : nullptr;
     TQELTableCell* c2 = sel->Valid() ? sel->GetLast()->FPara->Cell() : nullptr;
-    if ((!c1 && !c2) || c1 == c2) {
+    // Within one container, or over the tables the ends lie in (taken
+    // whole): the deleted items go back at the caret.
+    if (c1 == c2 || sel->SpansTables()) {
       EditorRecordDeleted(FUndo.get(), FFocusDoc, sel);
       continue;
     }
-    // From outside a table into one the delete takes nothing away.
-    if (!c1 || !c2) continue;
     // A selection over several cells empties every cell of their block:
     // each cell's text is recorded to go back into that cell (its place
     // after the text, so that undo, going backwards, is in the cell first).

@@ -645,6 +645,27 @@ void TQELUndo::AddCHPPara(TQELCommand ACmd, const TQELLogPara* APara)
 
 void TQELUndo::AddPAP(TQELCommand ACmd)
 {
+  switch (ACmd) {
+    case zocFormatParaColor:
+    case zocFormatParaLeft:
+    case zocFormatParaCenter:
+    case zocFormatParaRight:
+    case zocFormatParaJustify:
+    case zocFormatParaIncIndentLeft:
+    case zocFormatParaDecIndentLeft:
+    case zocFormatParaIndentLeft:
+    case zocFormatParaIncIndentHanging:
+    case zocFormatParaDecIndentHanging:
+    case zocFormatParaIndentHanging:
+    case zocFormatParaIndentRight:
+    case zocFormatParaIndentFirstLine:
+    case zocFormatParaLineSpacing:
+    case zocFormatParaSpaceBefore:
+    case zocFormatParaSpaceAfter:
+    case zocFormatParaBulletNumbering:
+    case zocFormatRemoveBulletNumbering: break;
+    default: return;
+  }
   const TQELUndoData* rec = FindRange();
   if (!rec || !rec->FDoc) return;
   TQELParaPath path1, path2;
@@ -654,82 +675,22 @@ void TQELUndo::AddPAP(TQELCommand ACmd)
   } else {
     path1 = path2 = static_cast<const TQELUndoDataLogPos*>(rec)->FPath;
   }
-  std::vector<TQELLogPara*> paras;
+  TQELLogPara* p1;
+  TQELLogPara* p2;
   try {
-    TQELLogPara* p1 = path1.Para(rec->FDoc);
-    TQELLogPara* p2 = path2.Para(rec->FDoc);
-    paras.push_back(p1);
-    if (p2 != p1) {
-      if (path1.Cells == path2.Cells) {
-        TQELLogParas* list = UndoContainerOf(p1);
-        for (int32_t i = path1.Index + 1; list && i < path2.Index && i < list->Count(); ++i)
-          if (list->GetItems(i)->Type_() == alptPara) paras.push_back(static_cast<TQELLogPara*>(list->GetItems(i)));
-      }
-      paras.push_back(p2);
-    }
+    p1 = path1.Para(rec->FDoc);
+    p2 = path2.Para(rec->FDoc);
   } catch (const QELException&) {
-    return;
+    return;  // the range is gone: nothing to capture
   }
-  for (TQELLogPara* para : paras) {
-    // A paragraph without own properties is recorded too, with no value:
-    // its replay removes what the command set, so it inherits again.
-    const TQELPAPX* papx = para->GetPAPX();
-    TQELPropItem item;
-    item.Id = -1;
-    switch (ACmd) {
-      case zocFormatParaColor:
-        item.Id = zopiColor;
-        if (papx && papx->Find(zopiColor) >= 0) item.Value = int32_t(papx->GetColor());
-        break;
-      case zocFormatParaLeft:
-      case zocFormatParaCenter:
-      case zocFormatParaRight:
-      case zocFormatParaJustify:
-        item.Id = zopiAlignment;
-        if (papx && papx->Find(zopiAlignment) >= 0) item.Value = int32_t(papx->GetAlignment());
-        break;
-      case zocFormatParaIncIndentLeft:
-      case zocFormatParaDecIndentLeft:
-      case zocFormatParaIndentLeft:
-        item.Id = zopiIndentLeft;
-        if (papx && papx->Find(zopiIndentLeft) >= 0) item.Value = papx->GetIndentLeft();
-        break;
-      case zocFormatParaIncIndentHanging:
-      case zocFormatParaDecIndentHanging:
-      case zocFormatParaIndentHanging:
-        item.Id = zopiIndentHanging;
-        if (papx && papx->Find(zopiIndentHanging) >= 0) item.Value = papx->GetIndentHanging();
-        break;
-      case zocFormatParaIndentRight:
-        item.Id = zopiIndentRight;
-        if (papx && papx->Find(zopiIndentRight) >= 0) item.Value = papx->GetIndentRight();
-        break;
-      case zocFormatParaIndentFirstLine:
-        item.Id = zopiIndentFirstLine;
-        if (papx && papx->Find(zopiIndentFirstLine) >= 0) item.Value = papx->GetIndentFirstLine();
-        break;
-      case zocFormatParaLineSpacing:
-        item.Id = zopiLineSpacing;
-        if (papx && papx->Find(zopiLineSpacing) >= 0) item.Value = papx->GetLineSpacing();
-        break;
-      case zocFormatParaSpaceBefore:
-        item.Id = zopiSpaceBefore;
-        if (papx && papx->Find(zopiSpaceBefore) >= 0) item.Value = papx->GetSpaceBefore();
-        break;
-      case zocFormatParaSpaceAfter:
-        item.Id = zopiSpaceAfter;
-        if (papx && papx->Find(zopiSpaceAfter) >= 0) item.Value = papx->GetSpaceAfter();
-        break;
-      default:
-        // Any other paragraph command (a list on or off changes the style
-        // and indents with the number): all the paragraph's own properties.
-        AddParaProps(zocFormatPAPX, para);
-        continue;
-    }
-    if (TQELPropItem* dst = Add(zocFormatPAPX, para)) {
-      dst->Id = item.Id;
-      dst->Value = std::move(item.Value);
-    }
+  // Every paragraph the range reaches, in reading order into and out of
+  // table cells (a block of cells, the cells of a table inside the range),
+  // keeps all its own properties as they are: the replay gives each
+  // exactly its set again, a tracked format change with it, and none to a
+  // paragraph that had none.
+  for (TQELLogPara* p = p1; p; p = ReadingNext(p)) {
+    AddParaProps(zocFormatPAPX, p);
+    if (p == p2) break;
   }
 }
 
@@ -854,7 +815,7 @@ bool TQELUndo::ReplayLast()
           const int32_t idx = count + caretIndex - 1;
           if (idx >= 0 && idx < list->Count() && list->GetItems(idx)->Type_() == alptPara)
             static_cast<TQELLogPara*>(list->GetItems(idx))->Assign(static_cast<TQELLogPara*>(lastItem), false);
-        } else if (lastItem->Type_() != alptPara) {
+        } else if (lastItem->Type_() != alptPara && !p->FItemAfterTable) {
           // Text that ended with a table (a cell emptied whole): the empty
           // paragraph the deletion left at its end was not there before.
           const int32_t idx = count + caretIndex;

@@ -157,6 +157,9 @@ class TQELUndoDataParas : public TQELUndoData {
   std::vector<std::unique_ptr<TQELCharRun>> DetachRuns();
 
   std::unique_ptr<TQELLogParas> FParas;
+  // The stored items end with a table that an item followed in the
+  // document, and the deletion left that item: the replay keeps it.
+  bool FItemAfterTable = false;
 };
 
 // A paste: the paragraph it landed in as it was (FParas holds it), and

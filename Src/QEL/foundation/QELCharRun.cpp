@@ -1159,9 +1159,21 @@ std::unique_ptr<TQELCharRun> TQELCharRuns::CreateSame(const TQELCharRun* ACR)
   std::unique_ptr<TQELCharRun> r;
   const TQELRevisionData* revision = ACR->GetRevision();
   switch (ACR->Type_()) {
-    case acrtText:
+    case acrtText: r = std::make_unique<TQELCharRun>(this, nullptr); break;
+    // A copy of a run is a run of its kind: a field character stays a
+    // field character, a field's instruction an instruction, a note's
+    // reference a reference to the same note.
     case acrtFldChar:
-    case acrtInstrText: r = std::make_unique<TQELCharRun>(this, nullptr); break;
+      r = std::make_unique<TQELCharRunFldChar>(this, static_cast<const TQELCharRunFldChar*>(ACR)->FFldCharType);
+      break;
+    case acrtInstrText: {
+      auto* src = static_cast<const TQELCharRunInstrText*>(ACR);
+      auto instr = std::make_unique<TQELCharRunInstrText>(this);
+      instr->FInstrText = src->FInstrText;
+      instr->FInstrId = src->FInstrId;
+      r = std::move(instr);
+      break;
+    }
     case acrtTab: {
       auto tab = std::make_unique<TQELCharRunTab>(this);
       tab->FPositional = static_cast<const TQELCharRunTab*>(ACR)->FPositional;
@@ -1220,7 +1232,16 @@ std::unique_ptr<TQELCharRun> TQELCharRuns::CreateSame(const TQELCharRun* ACR)
         r = std::make_unique<TQELCharRun>(this, nullptr);
       break;
     case acrtFootnote:
-    case acrtFootnoteRef: r = std::make_unique<TQELCharRunFootnote>(this); break;
+    case acrtFootnoteRef: {
+      auto* src = static_cast<const TQELCharRunFootnote*>(ACR);
+      auto note = std::make_unique<TQELCharRunFootnote>(this);
+      note->FFootnote = src->FFootnote;
+      note->FIsRef = src->FIsRef;
+      note->FIsEndnote = src->FIsEndnote;
+      note->FCustomMark = src->FCustomMark;
+      r = std::move(note);
+      break;
+    }
     default: throw QELException(u"Unhandled char run");
   }
   r->FText.clear();

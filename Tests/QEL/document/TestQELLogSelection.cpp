@@ -271,9 +271,12 @@ TEST_F(SelectionTablesTest, DeleteAcrossCells)
   // Replacing text never cuts across a container boundary.
   Sel(Para(0), 2, CellPara(T1, 0, 0), 2)->SetPlainText(u"X");
   EXPECT_EQ(Para(0)->GetText(), u"top");
-  // Ends in two different tables delete nothing.
+  // Ends in two different tables take both tables whole, with what lies
+  // between them.
   Sel(CellPara(T1, 0, 0), 1, CellPara(T2, 0, 0), 2)->Delete(nullptr);
-  EXPECT_EQ(CellPara(T2, 0, 0)->GetText(), u"T2");
+  ASSERT_EQ(Paras.Count(), 2);
+  EXPECT_EQ(Para(0)->GetText(), u"top");
+  EXPECT_EQ(Para(1)->GetText(), u"bottom");
 }
 
 TEST_F(SelectionTablesTest, RectangularCellsAndMerge)

@@ -180,8 +180,8 @@ TEST_F(WriterCaretMoves, UndoOfEmptyingSeveralCellsPutsEachCellsTextBack)
       ASSERT_EQ(U8(Text()), U8(original));
     }
   }
-  // From the body into a cell the delete takes nothing away: typing over
-  // such a selection only types, and undo takes back just that.
+  // From the body into a cell the typing takes the table whole with the
+  // text before it, and undo gives both back.
   TQELLogSelection sel;
   sel.GetFirst()->Assign(ParaWith(u"second paragraph runs"), 1);
   sel.GetLast()->Assign(ParaWith(u"r2c1"), 1);

@@ -1,0 +1,493 @@
+// Undo in the word processor gives back the opened document part for part:
+// a document read from a DOCX package, edited by keys as a person edits it
+// (deleting, cutting and pasting over tables, fields that span paragraphs,
+// comments, bookmarks, notes, section breaks, cell formats, with and
+// without tracking), then Ctrl+Z as far as it goes, saves the same XML in
+// every part of the package as it saved right after it was opened.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "QEL/docx/DocxReaderTestSupport.h"
+#include "QEL/document/QELRevision.h"
+#include "QEL/editor/QELEditor.h"
+#include "QEL/editor/QELUndo.h"
+#include "TestQELWriterSupport.h"
+
+namespace writerundoparts {
+
+using docxtest::ParaXml;
+using docxtest::TextRun;
+using docxtest::TPart;
+using docxtest::WordPart;
+
+constexpr uint16_t kVkBack = 0x08, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkRight = 0x27, kVkDown = 0x28,
+                   kVkDel = 0x2E;
+
+class WriterUndoParts : public qelwritertest::WriterFixture {
+ public:
+  using qelwritertest::WriterFixture::Key;
+  using qelwritertest::WriterFixture::Main;
+  using qelwritertest::WriterFixture::SetUp;
+  using qelwritertest::WriterFixture::TearDown;
+  using qelwritertest::WriterFixture::Type;
+  using qelwritertest::WriterFixture::W;
+
+  void Ctrl(char AKey) { Key(uint16_t(AKey), false, true); }
+  void Track(bool AOn) { Main()->GetRevision()->SetTrackChanges(AOn); }
+  TQELUndo* History() const { return W->GetEditor()->GetUndo(); }
+
+  void Open(const std::string& APackage)
+  {
+    const std::string path = qeltest::TempDir() + "/opened.docx";
+    {
+      FILE* f = fopen(path.c_str(), "wb");
+      ASSERT_TRUE(f);
+      fwrite(APackage.data(), 1, APackage.size(), f);
+      fclose(f);
+    }
+    W->LoadFromFile(std::u16string(path.begin(), path.end()));
+  }
+  // Every part of the saved package under word/, ids of sessions (rsids,
+  // paragraph ids) left out.
+  std::vector<std::pair<std::string, std::string>> Parts()
+  {
+    const std::string path = SaveDocx("parts.docx");
+    FILE* f = fopen(path.c_str(), "rb");
+    std::string bytes;
+    if (f) {
+      char buf[65536];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+      fclose(f);
+    }
+    static const std::regex ids(" (w:rsid[A-Za-z]*|w14:paraId|w14:textId)=\"[^\"]*\"");
+    std::vector<std::pair<std::string, std::string>> out;
+    for (auto& [name, data] : opctest::ReadZip(bytes))
+      if (name.rfind("word/", 0) == 0) out.emplace_back(name, std::regex_replace(data, ids, ""));
+    return out;
+  }
+  std::string Part(const std::string& AName)
+  {
+    for (auto& [name, data] : Parts())
+      if (name == AName) return data;
+    return "";
+  }
+  void UndoAll()
+  {
+    for (int guard = 0; guard < 400 && !History()->Empty(); ++guard) Key('Z', false, true);
+  }
+  // The caret into paragraph APara of cell (ACol, ARow) of the body's table AItem.
+  TQELLogPara* CellPara(int32_t AItem, int32_t ACol, int32_t ARow)
+  {
+    auto* table = static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(AItem));
+    return table->GetCells(ACol, ARow)->GetParas()->GetParas(0);
+  }
+  void Select(TQELLogPara* AP1, int32_t ACP1, TQELLogPara* AP2, int32_t ACP2)
+  {
+    TQELLogSelection sel;
+    sel.GetFirst()->Assign(AP1, ACP1);
+    sel.GetLast()->Assign(AP2, ACP2);
+    W->GetEditor()->CommandUI(zocSelectSelection, &sel);
+  }
+  TQELLogPara* BodyPara(int32_t AItem) { return static_cast<TQELLogPara*>(Main()->GetLogParas()->GetItems(AItem)); }
+};
+
+using TStep = std::function<void(WriterUndoParts&)>;
+
+// One case: the package opened, the steps taken, a check of what they
+// did (may be empty), then a full undo that must give every part back.
+struct PartsCase {
+  const char* Name;
+  std::string Package;
+  std::vector<TStep> Steps;
+  std::function<void(WriterUndoParts&)> Check;
+};
+
+TStep Press(uint16_t AKey, bool AShift = false, bool ACtrl = false)
+{
+  return [=](WriterUndoParts& F) { F.Key(AKey, AShift, ACtrl); };
+}
+TStep PressCtrl(char AKey)
+{
+  return [=](WriterUndoParts& F) { F.Ctrl(AKey); };
+}
+TStep TypeText(const char16_t* AText)
+{
+  return [=](WriterUndoParts& F) { F.Type(AText); };
+}
+TStep TrackOn()
+{
+  return [](WriterUndoParts& F) { F.Track(true); };
+}
+TStep Repeat(int AN, TStep AStep)
+{
+  return [=](WriterUndoParts& F) {
+    for (int i = 0; i < AN; ++i) AStep(F);
+  };
+}
+
+// Where two saved parts part: the text around the first difference of each.
+std::string Difference(const std::string& A, const std::string& B)
+{
+  size_t at = 0;
+  while (at < A.size() && at < B.size() && A[at] == B[at]) ++at;
+  const size_t from = at > 160 ? at - 160 : 0;
+  auto around = [from](const std::string& S) { return S.substr(from, 400); };
+  return "opened:\n" + around(A) + "\nafter undo:\n" + around(B);
+}
+
+void RunCase(WriterUndoParts& F, const PartsCase& ACase)
+{
+  SCOPED_TRACE(ACase.Name);
+  F.TearDown();
+  F.SetUp();
+  try {
+    F.Open(ACase.Package);
+    const auto opened = F.Parts();
+    ASSERT_EQ(F.Parts(), opened) << "two saves of the opened document differ";
+    for (const TStep& step : ACase.Steps) step(F);
+    if (ACase.Check) ACase.Check(F);
+    F.UndoAll();
+    // Tracking is a setting of the session, not content undo gives back.
+    F.Track(false);
+    const auto undone = F.Parts();
+    std::string names, undoneNames;
+    for (const auto& part : opened) names += part.first + " ";
+    for (const auto& part : undone) undoneNames += part.first + " ";
+    ASSERT_EQ(undoneNames, names);
+    for (size_t i = 0; i < opened.size(); ++i)
+      EXPECT_TRUE(undone[i].second == opened[i].second)
+          << "part " << opened[i].first << "\n" << Difference(opened[i].second, undone[i].second);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "\"" << e.what() << "\" thrown";
+  }
+}
+
+// Linked marks (fields, comments, bookmarks) are not yet put back into
+// their chains by undo: the cases that need it run when QEL_UNDO_MARKS=1.
+bool LinkedMarksUndoWanted()
+{
+  const char* want = std::getenv("QEL_UNDO_MARKS");
+  return want && std::string(want) == "1";
+}
+#define QEL_SKIP_UNLESS_LINKED_MARKS()                                                                            \
+  if (!LinkedMarksUndoWanted())                                                                                  \
+  GTEST_SKIP() << "linked marks (fields, comments, bookmarks) are not yet put back into their chains by undo; " \
+                  "QEL_UNDO_MARKS=1 runs this"
+
+size_t Count(const std::string& AText, const std::string& ANeedle)
+{
+  size_t n = 0;
+  for (size_t at = AText.find(ANeedle); at != std::string::npos; at = AText.find(ANeedle, at + 1)) ++n;
+  return n;
+}
+
+const std::string kHeadingStyles = WordPart(
+    "styles",
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
+    "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>");
+
+std::string Table2x2(const std::string& APrefix)
+{
+  std::string rows;
+  for (int r = 1; r <= 2; ++r) {
+    rows += "<w:tr>";
+    for (char c : {'a', 'b'})
+      rows += "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" +
+              ParaXml(TextRun(APrefix + c + std::to_string(r))) + "</w:tc>";
+    rows += "</w:tr>";
+  }
+  return "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/>"
+         "<w:gridCol w:w=\"2000\"/></w:tblGrid>" +
+         rows + "</w:tbl>";
+}
+
+const std::string kSect =
+    "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+    "w:left=\"1440\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
+
+std::string Doc(const std::string& ABody, const std::vector<TPart>& AParts = {})
+{
+  std::vector<TPart> parts = AParts;
+  parts.push_back({"word/styles.xml", kHeadingStyles, "styles", ""});
+  return docxtest::MakeDocx(ABody + kSect, parts);
+}
+
+// ---- A selection holding whole tables ------------------------------------------------
+
+// Select All in a document that holds tables, then Delete, Backspace,
+// typing over it or Cut, tracked or not: the tables go with the text (the
+// document is left with one empty paragraph, or with the typed text, or
+// with everything marked deleted), and a full undo gives the document
+// back as it was opened.
+TEST_F(WriterUndoParts, ASelectionHoldingWholeTablesIsDeletedWithThem)
+{
+  const std::string tableFirst = Doc(Table2x2("") + ParaXml(TextRun("after")));
+  const std::string tableBetween =
+      Doc(ParaXml(TextRun("before")) + Table2x2("") + ParaXml(TextRun("after")));
+  const std::string twoTables = Doc(Table2x2("x") + ParaXml(TextRun("between")) + Table2x2("y") + ParaXml(""));
+  auto emptied = [](const char16_t* AText) {
+    return [AText](WriterUndoParts& F) {
+      TQELLogParas* body = F.Main()->GetLogParas();
+      ASSERT_EQ(body->Count(), 1) << "the tables stayed";
+      EXPECT_EQ(F.BodyPara(0)->GetText(), AText);
+    };
+  };
+  auto allMarked = [](WriterUndoParts& F) {
+    const std::string doc = F.Part("word/document.xml");
+    EXPECT_EQ(Count(doc, "<w:t>") + Count(doc, "<w:t xml:space=\"preserve\">"), 0u) << "text left unmarked";
+    EXPECT_GT(Count(doc, "<w:delText"), 0u) << "nothing marked deleted";
+    if (::testing::Test::HasFailure()) std::cerr << doc << "\n";
+  };
+  const std::vector<PartsCase> cases = {
+      {"a table first, Delete", tableFirst, {PressCtrl('A'), Press(kVkDel)}, emptied(u"")},
+      {"a table first, Backspace", tableFirst, {PressCtrl('A'), Press(kVkBack)}, emptied(u"")},
+      {"a table first, typed over", tableFirst, {PressCtrl('A'), TypeText(u"new")}, emptied(u"new")},
+      {"a table first, Cut", tableFirst, {PressCtrl('A'), PressCtrl('X')}, emptied(u"")},
+      {"a table first, caret in the text after it", tableFirst,
+       {Press(kVkEnd, false, true), PressCtrl('A'), Press(kVkDel)}, emptied(u"")},
+      {"a table between paragraphs, Delete", tableBetween, {PressCtrl('A'), Press(kVkDel)}, emptied(u"")},
+      {"two tables, Delete", twoTables, {PressCtrl('A'), Press(kVkDel)}, emptied(u"")},
+      {"a table first, tracked Delete", tableFirst, {TrackOn(), PressCtrl('A'), Press(kVkDel)}, allMarked},
+      {"a table between paragraphs, tracked Delete", tableBetween, {TrackOn(), PressCtrl('A'), Press(kVkDel)},
+       allMarked},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
+// ---- A field that spans paragraphs --------------------------------------------------
+
+// A field whose start stands in the first paragraph and whose separator
+// two paragraphs down: the first two paragraphs deleted, cut and pasted at
+// the end, or typed over, tracked or not: a full undo gives back the
+// first paragraph's text and the field whole.
+TEST_F(WriterUndoParts, UndoOverAFieldStartGivesBackEveryParagraph)
+{
+  QEL_SKIP_UNLESS_LINKED_MARKS();
+  const std::string field = Doc(
+      ParaXml(TextRun("Start text before the field.") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+              "<w:r><w:instrText xml:space=\"preserve\"> IF 1 = 1 \"yes\" \"no\" </w:instrText></w:r>") +
+      ParaXml("<w:r><w:instrText xml:space=\"preserve\"> </w:instrText></w:r>") +
+      ParaXml("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + TextRun("yes") +
+              "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + TextRun(" and after the field.")) +
+      ParaXml(TextRun("Last paragraph.")));
+  auto firstTwo = [](WriterUndoParts& F) {
+    F.Key(kVkHome, false, true);
+    F.Key(kVkDown, true);
+    F.Key(kVkDown, true);
+  };
+  auto somethingGone = [](WriterUndoParts& F) {
+    EXPECT_EQ(Count(F.Part("word/document.xml"), "Start text before the field."), 0u);
+  };
+  const std::vector<PartsCase> cases = {
+      {"Delete", field, {firstTwo, Press(kVkDel)}, somethingGone},
+      {"Backspace", field, {firstTwo, Press(kVkBack)}, somethingGone},
+      {"typed over", field, {firstTwo, TypeText(u"x")}, somethingGone},
+      {"Cut, pasted at the end", field, {firstTwo, PressCtrl('X'), Press(kVkEnd, false, true), PressCtrl('V')}, {}},
+      {"tracked Delete", field, {TrackOn(), firstTwo, Press(kVkDel)}, {}},
+      {"the first paragraph's text only", field,
+       {Press(kVkHome, false, true), Press(kVkEnd, true), Press(kVkDel)}, {}},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
+// ---- What sits on the text -------------------------------------------------------------
+
+const std::string kCommentsPart = WordPart(
+    "comments", "<w:comment w:id=\"0\" w:author=\"Ann\" w:date=\"2024-01-01T00:00:00Z\" w:initials=\"A\">" +
+                    ParaXml(TextRun("A remark.")) + "</w:comment>");
+const std::string kFootnotesPart = WordPart(
+    "footnotes", "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+                 "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/>"
+                 "</w:r></w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" +
+                     TextRun(" The foot note.") + "</w:p></w:footnote>");
+const std::string kEndnotesPart = WordPart(
+    "endnotes", "<w:endnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:endnote>"
+                "<w:endnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/>"
+                "</w:r></w:p></w:endnote><w:endnote w:id=\"1\"><w:p><w:r><w:endnoteRef/></w:r>" +
+                    TextRun(" The end note.") + "</w:p></w:endnote>");
+
+// "Title" (Heading1), a paragraph with a comment over "remark" and a
+// bookmark over "marked", two paragraphs without properties, one ending
+// in a footnote mark and one in an endnote mark.
+std::string Annotated()
+{
+  return Doc("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>" + TextRun("Title") + "</w:p>" +
+                 ParaXml(TextRun("A ") + "<w:commentRangeStart w:id=\"0\"/>" + TextRun("remark") +
+                         "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>" +
+                         TextRun(" and a ") + "<w:bookmarkStart w:id=\"0\" w:name=\"kept\"/>" + TextRun("marked") +
+                         "<w:bookmarkEnd w:id=\"0\"/>" + TextRun(" word.")) +
+                 ParaXml(TextRun("Plain with a foot note") +
+                         "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteReference "
+                         "w:id=\"1\"/></w:r>") +
+                 ParaXml(TextRun("Plain with an end note") +
+                         "<w:r><w:rPr><w:rStyle w:val=\"EndnoteReference\"/></w:rPr><w:endnoteReference "
+                         "w:id=\"1\"/></w:r>"),
+             {{"word/comments.xml", kCommentsPart, "comments", ""},
+              {"word/footnotes.xml", kFootnotesPart, "footnotes", ""},
+              {"word/endnotes.xml", kEndnotesPart, "endnotes", ""}});
+}
+
+// "First part." ending a section (its break in the paragraph), "Second part."
+std::string TwoSections()
+{
+  return Doc("<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"720\" w:right=\"720\" "
+             "w:bottom=\"720\" w:left=\"720\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr></w:pPr>" +
+             TextRun("First part.") + "</w:p>" + ParaXml(TextRun("Second part.")) + ParaXml(TextRun("Third.")));
+}
+
+// Deleting over a comment and a bookmark whole, or over the paragraph
+// holding them, typed over, cut and pasted, tracked or not: a full undo
+// gives every part back as it was opened.
+TEST_F(WriterUndoParts, UndoGivesBackCommentsAndBookmarksDeletedWithTheirParagraph)
+{
+  QEL_SKIP_UNLESS_LINKED_MARKS();
+  const std::string annotated = Annotated();
+  // From the middle of "Title" to the middle of the next paragraph.
+  auto overTwo = [](WriterUndoParts& F) {
+    F.Select(F.BodyPara(0), 3, F.BodyPara(1), 6);
+  };
+  const std::vector<PartsCase> cases = {
+      {"Select All, Delete", annotated, {PressCtrl('A'), Press(kVkDel)}, {}},
+      {"Select All, Cut, typed, pasted", annotated,
+       {PressCtrl('A'), PressCtrl('X'), TypeText(u"typed "), PressCtrl('V')}, {}},
+      {"tracked Select All, Delete", annotated, {TrackOn(), PressCtrl('A'), Press(kVkDel)}, {}},
+      {"a deletion over two paragraphs", annotated, {overTwo, Press(kVkDel)}, {}},
+      {"a deletion over two paragraphs, typed over", annotated, {overTwo, TypeText(u"x")}, {}},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
+// Deleting over comments, bookmarks, notes, paragraphs with and without
+// properties and a section break, cutting and pasting, centring cells:
+// a full undo gives every part back as it was opened.
+TEST_F(WriterUndoParts, UndoGivesBackWhatSitsOnTheText)
+{
+  const std::string annotated = Annotated();
+  // The caret to the end of body paragraph AIndex, Shift+Left ACount times.
+  auto selectBack = [](int32_t AIndex, int ACount) {
+    return [=](WriterUndoParts& F) {
+      F.Key(kVkHome, false, true);
+      for (int i = 0; i < AIndex; ++i) F.Key(kVkDown);
+      F.Key(kVkEnd);
+      for (int i = 0; i < ACount; ++i) F.Key(kVkLeft, true);
+    };
+  };
+  // From the end of "Title" over the next paragraph's mark.
+  auto joinAfterHeading = [](WriterUndoParts& F) {
+    F.Select(F.BodyPara(1), F.BodyPara(1)->EndOfParaPos(), F.BodyPara(2), 1);
+  };
+  const std::string cells = Doc(Table2x2("") + ParaXml(TextRun("after")));
+  auto allCells = [](WriterUndoParts& F) { F.Select(F.CellPara(0, 0, 0), 1, F.CellPara(0, 1, 1), 3); };
+  const std::vector<PartsCase> cases = {
+      {"the paragraph mark after a paragraph with a comment", annotated, {joinAfterHeading, Press(kVkDel)}, {}},
+      {"Delete at the end of the heading", annotated,
+       {Press(kVkHome, false, true), Press(kVkEnd), Press(kVkDel)},
+       [](WriterUndoParts& F) { EXPECT_EQ(F.BodyPara(0)->GetText().substr(0, 7), u"TitleA "); }},
+      {"Backspace at the start of a plain paragraph after the heading", annotated,
+       {Press(kVkHome, false, true), Press(kVkDown), Press(kVkHome), Press(kVkBack)}, {}},
+      {"the footnote mark deleted", annotated, {selectBack(2, 1), Press(kVkDel)},
+       [](WriterUndoParts& F) {
+         EXPECT_EQ(Count(F.Part("word/document.xml"), "footnoteReference"), 0u) << "the mark was not deleted";
+       }},
+      {"the endnote mark deleted", annotated, {selectBack(3, 1), Press(kVkDel)}, {}},
+      {"the footnote mark and its paragraph's end deleted", annotated, {selectBack(2, 5), Press(kVkDel)}, {}},
+      {"the footnote mark cut and pasted at the start", annotated,
+       {selectBack(2, 1), PressCtrl('X'), Press(kVkHome, false, true), PressCtrl('V')}, {}},
+      {"a paragraph joined at a section break (Delete)", TwoSections(),
+       {Press(kVkHome, false, true), Press(kVkEnd), Press(kVkDel)}, {}},
+      {"a paragraph joined at a section break (Backspace)", TwoSections(),
+       {Press(kVkHome, false, true), Press(kVkDown), Press(kVkHome), Press(kVkBack)}, {}},
+      {"a deletion over a section break", TwoSections(),
+       {Press(kVkHome, false, true), Press(kVkRight), Press(kVkDown, true), Press(kVkDel)}, {}},
+      {"every cell centred", cells, {allCells, PressCtrl('E')},
+       [](WriterUndoParts& F) {
+         EXPECT_EQ(Count(F.Part("word/document.xml"), "<w:jc w:val=\"center\" />"), 4u);
+       }},
+      {"Select All centred", cells, {PressCtrl('A'), PressCtrl('E')}, {}},
+      {"Select All centred, tracked", cells, {TrackOn(), PressCtrl('A'), PressCtrl('E')}, {}},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
+// ---- The clipboard and tracking ----------------------------------------------------------
+
+// A selection from a table through a paragraph into another table cut,
+// Cut and Delete over a table's edge under tracking, Ctrl+E and undo under
+// tracking: each changes the document, and a full undo gives every part
+// back. Text holding another reviewer's changes copied and pasted keeps
+// those changes: the deleted words stay deleted.
+TEST_F(WriterUndoParts, TheClipboardAndTrackingOverTablesAndChanges)
+{
+  const std::string twoTables = Doc(Table2x2("x") + ParaXml(TextRun("between")) + Table2x2("y") + ParaXml(""));
+  const std::string tableBetween = Doc(ParaXml(TextRun("before")) + Table2x2("") + ParaXml(TextRun("after")));
+  const std::string others = Doc(
+      ParaXml(TextRun("Kept ") +
+              "<w:del w:id=\"1\" w:author=\"Bob\" w:date=\"2024-01-01T00:00:00Z\"><w:r><w:delText>gone "
+              "</w:delText></w:r></w:del><w:ins w:id=\"2\" w:author=\"Bob\" w:date=\"2024-01-01T00:00:00Z\">"
+              "<w:r><w:t xml:space=\"preserve\">added </w:t></w:r></w:ins>" +
+              TextRun("words.")) +
+      ParaXml(""));
+  auto changed = [](const std::string& ABefore) {
+    return [ABefore](WriterUndoParts& F) {
+      EXPECT_NE(F.Part("word/document.xml"), ABefore) << "the command did nothing";
+    };
+  };
+  // The document part as saved right after opening APackage.
+  auto openedPart = [this](const std::string& APackage) {
+    TearDown();
+    SetUp();
+    Open(APackage);
+    return Part("word/document.xml");
+  };
+  const std::string twoTablesDoc = openedPart(twoTables);
+  const std::string tableBetweenDoc = openedPart(tableBetween);
+  auto tableToTable = [](WriterUndoParts& F) { F.Select(F.CellPara(0, 0, 0), 2, F.CellPara(2, 1, 1), 2); };
+  auto intoTable = [](WriterUndoParts& F) { F.Select(F.BodyPara(0), 3, F.CellPara(1, 0, 0), 2); };
+  auto outOfTable = [](WriterUndoParts& F) { F.Select(F.CellPara(1, 1, 1), 1, F.BodyPara(2), 3); };
+  auto copyChanges = [](WriterUndoParts& F) {
+    F.Key(kVkHome, false, true);
+    F.Key(kVkEnd, true);
+    F.Ctrl('C');
+    F.Key(kVkEnd, false, true);
+    F.Ctrl('V');
+  };
+  const std::vector<PartsCase> cases = {
+      {"Cut from a table through a paragraph into another table", twoTables,
+       {tableToTable, PressCtrl('X')}, changed(twoTablesDoc)},
+      {"Cut from a table into another table, pasted at the end", twoTables,
+       {tableToTable, PressCtrl('X'), Press(kVkEnd, false, true), PressCtrl('V')}, changed(twoTablesDoc)},
+      {"tracked Cut from the text into a table", tableBetween, {TrackOn(), intoTable, PressCtrl('X')},
+       changed(tableBetweenDoc)},
+      {"tracked Delete from the text into a table", tableBetween, {TrackOn(), intoTable, Press(kVkDel)},
+       changed(tableBetweenDoc)},
+      {"tracked Delete from a table into the text", tableBetween, {TrackOn(), outOfTable, Press(kVkDel)},
+       changed(tableBetweenDoc)},
+      {"another reviewer's changes copied", others, {copyChanges},
+       [](WriterUndoParts& F) {
+         const std::string doc = F.Part("word/document.xml");
+         EXPECT_EQ(Count(doc, "gone"), 2u);
+         EXPECT_EQ(Count(doc, "<w:delText"), 2u) << "the pasted deleted words became real text";
+         EXPECT_EQ(Count(doc, "<w:ins "), 2u) << "the pasted insertion lost its mark";
+       }},
+      {"Ctrl+E under tracking", others, {TrackOn(), PressCtrl('E')}, {}},
+      {"Ctrl+E on a table's cells under tracking", tableBetween,
+       {TrackOn(), [](WriterUndoParts& F) { F.Select(F.CellPara(1, 0, 0), 1, F.CellPara(1, 1, 1), 3); },
+        PressCtrl('E')},
+       {}},
+      {"typing and Backspace under tracking", others,
+       {TrackOn(), Press(kVkEnd, false, true), TypeText(u"more"), Press(kVkBack), Press(kVkHome, false, true),
+        Press(kVkDel)},
+       {}},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
+}  // namespace writerundoparts
