@@ -666,32 +666,12 @@ void TQELUndo::AddPAP(TQELCommand ACmd)
     case zocFormatRemoveBulletNumbering: break;
     default: return;
   }
-  const TQELUndoData* rec = FindRange();
-  if (!rec || !rec->FDoc) return;
-  TQELParaPath path1, path2;
-  if (rec->Type_() == audtSelection) {
-    path1 = static_cast<const TQELUndoDataSelection*>(rec)->FPath1;
-    path2 = static_cast<const TQELUndoDataSelection*>(rec)->FPath2;
-  } else {
-    path1 = path2 = static_cast<const TQELUndoDataLogPos*>(rec)->FPath;
-  }
-  TQELLogPara* p1;
-  TQELLogPara* p2;
-  try {
-    p1 = path1.Para(rec->FDoc);
-    p2 = path2.Para(rec->FDoc);
-  } catch (const QELException&) {
-    return;  // the range is gone: nothing to capture
-  }
   // Every paragraph the range reaches, in reading order into and out of
   // table cells (a block of cells, the cells of a table inside the range),
   // keeps all its own properties as they are: the replay gives each
   // exactly its set again, a tracked format change with it, and none to a
   // paragraph that had none.
-  for (TQELLogPara* p = p1; p; p = ReadingNext(p)) {
-    AddParaProps(zocFormatPAPX, p);
-    if (p == p2) break;
-  }
+  for (TQELLogPara* p : RangeParas()) AddParaProps(zocFormatPAPX, p);
 }
 
 // ---- Replay ------------------------------------------------------------------------------
