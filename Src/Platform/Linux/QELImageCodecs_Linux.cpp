@@ -1049,9 +1049,13 @@ bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes)
   const size_t stride = size_t(cairo_image_surface_get_stride(ASurface));
   // The rows as the image data of the file: each a filter byte (0, none)
   // and its samples. Written as RGB while every pixel seen is opaque; the
-  // first row holding a pixel that is not starts them over as RGBA.
+  // first row holding a pixel that is not starts them over as RGBA. An
+  // opaque picture whose every pixel is a grey (most pages of text) is
+  // then narrowed to one grey sample a pixel: the same colours, a third
+  // of the data to compress.
   std::vector<uint8_t, TQELNoInitAllocator<uint8_t>> rows;
   size_t channels = 3;
+  uint32_t colour = 0;  // bits where some pixel's red, green and blue differ
   for (bool done = false; !done;) {
     const size_t rowBytes = 1 + size_t(w) * channels;
     rows.clear();
@@ -1071,6 +1075,7 @@ bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes)
             uint32_t v;
             std::memcpy(&v, src, 4);
             all &= v;
+            colour |= v ^ (v >> 8);
             const uint32_t rgb = __builtin_bswap32(v) >> 8;
             std::memcpy(out, &rgb, 4);
           }
@@ -1078,6 +1083,7 @@ bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes)
           uint32_t v;
           std::memcpy(&v, src, 4);
           all &= v;
+          colour |= v ^ (v >> 8);
           out[0] = uint8_t(v >> 16), out[1] = uint8_t(v >> 8), out[2] = uint8_t(v);
         }
         if (format == CAIRO_FORMAT_ARGB32 && (all >> 24) != 0xFF) channels = 4, done = false;
@@ -1097,6 +1103,19 @@ bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes)
         }
       }
     }
+  }
+  if (channels == 3 && (colour & 0xFFFF) == 0) {
+    // Every pixel grey: each row keeps its filter byte and one sample of
+    // every three, written over the rows in place.
+    const size_t rgbRow = 1 + size_t(w) * 3, greyRow = 1 + size_t(w);
+    for (size_t y = 0; y < size_t(h); ++y) {
+      const uint8_t* src = rows.data() + y * rgbRow;
+      uint8_t* out = rows.data() + y * greyRow;
+      *out++ = *src++;
+      for (int x = 0; x < w; ++x, src += 3) *out++ = *src;
+    }
+    rows.resize(greyRow * size_t(h));
+    channels = 1;
   }
   // The zlib stream of the rows: libdeflate's fastest level over the whole
   // image at once (on page pictures about half the work of zlib's level 3,
@@ -1121,7 +1140,7 @@ bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes)
   std::string head;
   PutBE32(head, uint32_t(w));
   PutBE32(head, uint32_t(h));
-  head += {char(8), char(channels == 3 ? 2 : 6), char(0), char(0), char(0)};  // 8 bits, RGB or RGBA
+  head += {char(8), char(channels == 1 ? 0 : channels == 3 ? 2 : 6), char(0), char(0), char(0)};  // 8 bits, grey, RGB or RGBA
   PutPngChunk(out, "IHDR", head.data(), head.size());
   PutPngChunk(out, "sRGB", "\0", 1);  // perceptual rendering intent
   for (size_t at = 0; at < idat.size(); at += kPngIdatChunk)

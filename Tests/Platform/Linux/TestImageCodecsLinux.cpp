@@ -386,6 +386,58 @@ TEST(ImageCodecsLinux, SurfacesWrittenFastWithCairosSamples)
   cairo_surface_destroy(s);
 }
 
+// An opaque picture of greys only (a page of text) is written with one grey
+// sample a pixel; one coloured pixel anywhere, or a translucent one, keeps
+// the colour samples. Every case decodes to Cairo's own writer's pixels.
+TEST(ImageCodecsLinux, PicturesOfGreysAreWrittenAsGrey)
+{
+  struct TCase {
+    const char* Name;
+    int Width, Height;
+    uint32_t Ink;        // ARGB of the text-like stripes on white
+    bool LastPixelRed;   // an opaque red pixel at the very end
+    int ColorType;
+  };
+  const TCase cases[] = {
+      {"white page with black and grey ink", 97, 41, 0xFF202020u, false, 0},
+      {"greys, then one coloured pixel last", 97, 41, 0xFF808080u, true, 2},
+      {"coloured ink", 97, 41, 0xFF2040C0u, false, 2},
+      {"translucent grey ink", 97, 41, 0x80404040u, false, 6},
+      {"one pixel wide", 1, 13, 0xFF000000u, false, 0},
+  };
+  const std::string dir = qeltest::TempDir();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.Width, c.Height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, ((c.Ink >> 16) & 0xFF) / 255.0, ((c.Ink >> 8) & 0xFF) / 255.0, (c.Ink & 0xFF) / 255.0,
+                          (c.Ink >> 24) / 255.0);
+    for (double y = 1.3; y < c.Height; y += 6) cairo_rectangle(cr, 0.4, y, c.Width * 0.7, 2.6);
+    cairo_fill(cr);  // fractional edges: a run of greys between ink and white
+    if (c.LastPixelRed) {
+      cairo_set_source_rgb(cr, 1, 0, 0);
+      cairo_rectangle(cr, c.Width - 1, c.Height - 1, 1, 1);
+      cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    const std::string ours = dir + "/grey-ours.png", theirs = dir + "/grey-cairo.png";
+    ASSERT_TRUE(WriteSurfacePNG(s, ours));
+    ASSERT_EQ(cairo_surface_write_to_png(s, theirs.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+    const std::string a = qeltest::ReadFile(ours);
+    const TPngLayout l = PngLayoutOf(a);
+    EXPECT_EQ(l.ColorType, c.ColorType);
+    EXPECT_EQ(l.Filters, std::vector<uint8_t>(size_t(c.Height), 0));
+    const TQELRawImage pa = DecodePNG(a), pb = DecodePNG(qeltest::ReadFile(theirs));
+    ASSERT_EQ(pa.Width, c.Width);
+    ASSERT_EQ(pa.Height, c.Height);
+    EXPECT_TRUE(pa.Pixels == pb.Pixels);
+  }
+}
+
 // The two ways a picture leaves the common case: image data too large for
 // one chunk (noise that does not compress), and a surface opaque until its
 // last row, whose rows are started over with alpha. Both decode to Cairo's
