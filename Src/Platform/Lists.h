@@ -60,9 +60,6 @@ class TObjectList : public TObject {
   // when the append itself fails: the item is freed then).
   int32_t Add(T* AItem) {
     Ptr p(AItem, TListItemDeleter<T>{FOwnsObjects});
-    // Most lists hold a few items (the runs of a paragraph, the cells of a
-    // row): room for four at once spares the two regrowths on the way there.
-    if (FItems.capacity() == 0) FItems.reserve(4);
     FItems.push_back(std::move(p));
     const int32_t idx = Count() - 1;
     Notify(AItem, lnAdded);
