@@ -81,6 +81,9 @@
 
 namespace {
 
+// The document of a finished conversion, left to the end of the process.
+TVerso* volatile gKeptAtExit = nullptr;
+
 const char* const kReadable = ".txt, .docx, .docm, .dotx, .dotm, .rtf, .odt, .doc, .html, .htm";
 const char* const kWritable = ".txt, .rtf, .docx, .html, .png, .pdf";
 
@@ -342,7 +345,8 @@ int main(int argc, char** argv)
 
   try {
     QELInstallLinuxBackend();
-    TVerso verso(nullptr);
+    auto owned = std::make_unique<TVerso>(nullptr);
+    TVerso& verso = *owned;
     try {
       Load(verso, input, openPasswordFile);
     } catch (const EVersoFileError& e) {
@@ -363,6 +367,11 @@ int main(int argc, char** argv)
     } else {
       Save(doc, output);
     }
+    // The output is written and closed. Taking the document apart object by
+    // object would cost a tenth of a load plus save and give nothing back
+    // that the end of the process does not; it stays reachable from here, so
+    // leak checkers see it as held, not lost.
+    gKeptAtExit = owned.release();
   } catch (const std::exception& e) {
     return convert::Failed(e);
   }

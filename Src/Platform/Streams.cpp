@@ -67,6 +67,32 @@ int64_t AddClamped(int64_t APos, int64_t AOffset)
 }
 
 // New position of a memory stream: negative results are clipped to 0.
+// Memory streams stop growing at the limit MemoryStreamBytes: a size read
+// from damaged data fails clearly instead of asking the system for
+// terabytes. Raises when ASize is no size a memory stream may take.
+void MemoryStreamCheckSize(int64_t ASize)
+{
+  if (ASize < 0) throw EStreamError(u"Invalid stream size");
+  if (ASize > QELLimit(TQELLimit::MemoryStreamBytes)) {
+    QELLimitHit(TQELLimit::MemoryStreamBytes);
+    throw EStreamError(u"Out of memory while expanding memory stream");
+  }
+}
+
+// Runs AGrow, which changes the bytes of a memory stream, turning a
+// failed allocation into the stream's own error.
+template <typename TGrow>
+void MemoryStreamGrow(TGrow&& AGrow)
+{
+  try {
+    AGrow();
+  } catch (const std::bad_alloc&) {
+    throw EStreamError(u"Out of memory while expanding memory stream");
+  } catch (const std::length_error&) {
+    throw EStreamError(u"Out of memory while expanding memory stream");
+  }
+}
+
 int64_t MemorySeek(int64_t APos, int64_t ASize, int64_t AOffset, TSeekOrigin AOrigin)
 {
   int64_t base = 0;
@@ -250,6 +276,15 @@ int64_t TMemoryStream::Write(const void* ABuffer, int64_t ACount)
   int64_t end;
   if (__builtin_add_overflow(FPosition, ACount, &end))
     throw EStreamError(u"Out of memory while expanding memory stream");
+  if (FPosition == GetSize()) {
+    // Appending, nearly always: the bytes go in as they are, with no zeros
+    // written first.
+    MemoryStreamCheckSize(end);
+    const auto* bytes = static_cast<const uint8_t*>(ABuffer);
+    MemoryStreamGrow([&] { FData.insert(FData.end(), bytes, bytes + ACount); });
+    FPosition = end;
+    return ACount;
+  }
   if (end > GetSize()) SetSize(end);
   std::memcpy(FData.data() + FPosition, ABuffer, size_t(ACount));
   FPosition = end;
@@ -264,21 +299,8 @@ int64_t TMemoryStream::Seek(int64_t AOffset, TSeekOrigin AOrigin)
 
 void TMemoryStream::SetSize(int64_t ASize)
 {
-  if (ASize < 0) throw EStreamError(u"Invalid stream size");
-  // Memory streams stop growing at the limit MemoryStreamBytes: a size read
-  // from damaged data fails clearly instead of asking the system for
-  // terabytes.
-  if (ASize > QELLimit(TQELLimit::MemoryStreamBytes)) {
-    QELLimitHit(TQELLimit::MemoryStreamBytes);
-    throw EStreamError(u"Out of memory while expanding memory stream");
-  }
-  try {
-    FData.resize(size_t(ASize));  // new bytes are zero
-  } catch (const std::bad_alloc&) {
-    throw EStreamError(u"Out of memory while expanding memory stream");
-  } catch (const std::length_error&) {
-    throw EStreamError(u"Out of memory while expanding memory stream");
-  }
+  MemoryStreamCheckSize(ASize);
+  MemoryStreamGrow([&] { FData.resize(size_t(ASize)); });  // new bytes are zero
   if (FPosition > ASize) FPosition = ASize;
 }
 

@@ -26,11 +26,47 @@
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace W = xpgQELDOCX;
 
 namespace {
 
 constexpr int32_t kBodyWriteNotSet = 0x7FFFFFF0;
+
+// Whether the code unit AC of a run's text is written as an element of its
+// own: a non-breaking hyphen, an optional hyphen, or a character of a
+// symbol font (read as the codes from F000).
+bool BodyOwnElementChar(char16_t AC)
+{
+  return AC == u'\u2011' || AC == u'\u00AD' || (AC >= 0xF000 && AC <= 0xF0FF);
+}
+
+// The first position from AFrom on whose code unit BodyOwnElementChar
+// takes, or the text's length. Nearly all text lies below U+00AD: eight
+// code units are passed over at a time while none of them reaches it.
+size_t BodyNextOwnElementChar(const std::u16string& AText, size_t AFrom)
+{
+  const size_t n = AText.size();
+  size_t i = AFrom;
+  while (i < n) {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi16(0x00AC);
+    while (i + 8 <= n) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText.data() + i));
+      // Unsigned saturating subtraction leaves zero for every unit up to 00AC.
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(x, below), _mm_setzero_si128())) != 0xFFFF) break;
+      i += 8;
+    }
+#endif
+    // The eight units with one at or above U+00AD (or the last few).
+    for (const size_t stop = std::min(n, i + 8); i < stop; ++i)
+      if (BodyOwnElementChar(AText[i])) return i;
+  }
+  return n;
+}
 
 // A frame value the model holds as "not set" stays out of the file.
 int32_t BodyFrameInt(int32_t AValue)
@@ -262,10 +298,10 @@ void TQELWriteDOCX::DoCharRun(TQELCharRun* ARun, W::TCT_R* AR)
   const TQELCHPX* chpx = ARun->GetCHPX();
   W::TCT_R* r = AR;
   size_t from = 0;
-  for (size_t i = 0; i < text.size() && r->FRunsList; ++i) {
+  for (size_t i = BodyNextOwnElementChar(text, 0); i < text.size() && r->FRunsList;
+       i = BodyNextOwnElementChar(text, i + 1)) {
     const char16_t c = text[i];
     const bool symbol = c >= 0xF000 && c <= 0xF0FF;
-    if (c != u'\u2011' && c != u'\u00AD' && !symbol) continue;
     std::u16string font;
     if (symbol) {
       font = chpx ? chpx->GetFontName() : std::u16string();

@@ -1032,7 +1032,7 @@ std::unique_ptr<TCT_RPr> CloneRPr(TCT_RPr& ASource, TXPGDocBase* AOwner) {
 
 }  // namespace
 
-constinit thread_local uint64_t GXPGRunsMade = 0;
+[[gnu::tls_model("initial-exec")]] constinit thread_local uint64_t GXPGRunsMade = 0;
 
 TCT_R::TCT_R(TXPGDocBase* AOwner, TCT_RXpgList* ARunsList)
     : TXPGBase(AOwner),

@@ -117,8 +117,9 @@ struct TXPGParaCut {
 };
 
 // The number of run objects (TCT_R) made on this thread so far: the part
-// reader counts the runs of a paragraph by it, at every tag.
-extern constinit thread_local uint64_t GXPGRunsMade;
+// reader counts the runs of a paragraph by it, at every tag (hence the
+// initial-exec model: no call into the dynamic linker to reach it).
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local uint64_t GXPGRunsMade;
 inline uint64_t XPGRunsMade() { return GXPGRunsMade; }
 
 // ---- Lists of empty markers ---------------------------------------------------------

@@ -135,7 +135,10 @@ class TXPGArena {
   uintptr_t FEnd = 0;
 };
 
-thread_local TXPGArena* tCurrentArena = nullptr;
+// Read for every schema object made or freed. The initial-exec model
+// reaches it without a call into the dynamic linker; one pointer fits the
+// room the C library keeps for libraries opened while a program runs.
+[[gnu::tls_model("initial-exec")]] thread_local TXPGArena* tCurrentArena = nullptr;
 
 }  // namespace
 

@@ -1467,19 +1467,31 @@ char* TXpgXmlScanner::XmlStartTag(char* P) {
 
 char* TXpgXmlScanner::XmlEndTag(char* P) {
   char* n0 = P + 2;
-  char* n1 = n0;
-  while (n1 < FEnd && IsNameByte(uint8_t(*n1))) ++n1;
-  char* q = n1;
-  while (q < FEnd && IsWs(*q)) ++q;
-  if (q >= FEnd) RaiseEof();
-  if (*q != '>') Fail(q, u"invalid character in an end tag");
-  char* after = q + 1;
-  const std::string_view name(n0, size_t(n1 - n0));
-  if (R.FOpenNames.empty()) Fail(P, u"end tag \"" + Utf8(name) + u"\" without a start tag");
+  char* n1;
+  char* after;
+  if (!R.FOpenNames.empty() && size_t(FEnd - n0) > R.FOpenNames.back().Length &&
+      n0[R.FOpenNames.back().Length] == '>' &&
+      std::memcmp(n0, R.FOpenNames.back().Name, R.FOpenNames.back().Length) == 0) {
+    // Nearly always the open element's name right before ">": what the
+    // checks below would come to.
+    n1 = n0 + R.FOpenNames.back().Length;
+    after = n1 + 1;
+  } else {
+    n1 = n0;
+    while (n1 < FEnd && IsNameByte(uint8_t(*n1))) ++n1;
+    char* q = n1;
+    while (q < FEnd && IsWs(*q)) ++q;
+    if (q >= FEnd) RaiseEof();
+    if (*q != '>') Fail(q, u"invalid character in an end tag");
+    after = q + 1;
+    const std::string_view name(n0, size_t(n1 - n0));
+    if (R.FOpenNames.empty()) Fail(P, u"end tag \"" + Utf8(name) + u"\" without a start tag");
+    const TXpgReadXML::TOpenName& open = R.FOpenNames.back();
+    if (std::string_view(open.Name, open.Length) != name)
+      Fail(P, u"end tag \"" + Utf8(name) + u"\" does not match start tag \"" +
+                  Utf8(std::string_view(open.Name, open.Length)) + u"\"");
+  }
   const TXpgReadXML::TOpenName open = R.FOpenNames.back();
-  if (std::string_view(open.Name, open.Length) != name)
-    Fail(P, u"end tag \"" + Utf8(name) + u"\" does not match start tag \"" +
-                Utf8(std::string_view(open.Name, open.Length)) + u"\"");
   R.FOpenNames.pop_back();
   if (R.FDepth > R.FMaxDepth) {
     --R.FDepth;

@@ -171,6 +171,23 @@ bool StartsWithBytes(const unsigned char* P, const unsigned char* E, const char*
   return size_t(E - P) >= n && std::memcmp(P, S, n) == 0;
 }
 
+#if defined(__SSE2__)
+// Widens AP[0..AN) into AD eight bytes a step, from the start, while no
+// byte of a step is marked by AStop (a byte mask whose high bits mark the
+// bytes that need a closer look). Returns where it stopped.
+template <typename TStop>
+inline size_t WidenBlocks(const unsigned char* AP, char16_t* AD, size_t AN, TStop AStop) {
+  size_t i = 0;
+  while (i + 8 <= AN) {
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AP + i));
+    if ((_mm_movemask_epi8(AStop(x)) & 0xFF) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AD + i), _mm_unpacklo_epi8(x, _mm_setzero_si128()));
+    i += 8;
+  }
+  return i;
+}
+#endif
+
 // Decodes [P, E) into D (room for E - P units); returns the end of what it
 // wrote.
 char16_t* Decode(const unsigned char* P, const unsigned char* E, uint32_t AFlags, char16_t* D,
@@ -179,8 +196,23 @@ char16_t* Decode(const unsigned char* P, const unsigned char* E, uint32_t AFlags
   const bool attr = AFlags & xdfAttrValue;
   const bool eol = AFlags & xdfLineEnds;
   const bool markup = AFlags & xdfMarkup;
+#if defined(__SSE2__)
+  // A signed compare with 0x20 finds control bytes and bytes from 0x80 on
+  // alike; "&" and "<" stop the block copy as well.
+  const __m128i blank = _mm_set1_epi8(0x20);
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i lt = _mm_set1_epi8('<');
+  auto stop = [&](__m128i x) {
+    return _mm_or_si128(_mm_cmplt_epi8(x, blank), _mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(x, lt)));
+  };
+#endif
   while (P < E) {
     // The bulk: printable ASCII that needs no look.
+#if defined(__SSE2__)
+    const size_t wide = WidenBlocks(P, D, size_t(E - P), stop);
+    P += wide;
+    D += wide;
+#endif
     while (P < E && *P >= 0x20 && *P < 0x80 && *P != '&' && *P != '<') *D++ = char16_t(*P++);
     if (P >= E) break;
     const unsigned char c = *P;
@@ -324,22 +356,6 @@ uint32_t PrefixLengthOf(const std::u16string& AName) {
   return colon == std::u16string::npos ? 0 : uint32_t(colon);
 }
 
-#if defined(__SSE2__)
-// Widens AP[0..AN) into AD eight bytes a step, from the start, while no
-// byte of a step is marked by AStop (a byte mask whose high bits mark the
-// bytes that need a closer look). Returns where it stopped.
-template <typename TStop>
-inline size_t WidenBlocks(const unsigned char* AP, char16_t* AD, size_t AN, TStop AStop) {
-  size_t i = 0;
-  while (i + 8 <= AN) {
-    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AP + i));
-    if ((_mm_movemask_epi8(AStop(x)) & 0xFF) != 0) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(AD + i), _mm_unpacklo_epi8(x, _mm_setzero_si128()));
-    i += 8;
-  }
-  return i;
-}
-#endif
 
 // Decodes the raw name of A into A.sAttr and notes its prefix. Names are
 // ASCII nearly always: they are widened in place, finding the ":" on the

@@ -145,6 +145,67 @@ INSTANTIATE_TEST_SUITE_P(DocxRunCharacters, DocxRunCharacters, ::testing::Values
                            return name;
                          });
 
+
+// The writer finds these characters wherever they stand in a longer run:
+// first, in the middle or at the end of a group of eight code units, after
+// letters just below and above the optional hyphen's code (U+00AC, U+00E9),
+// and twice in one run.
+TEST_F(DocxReaderFixture, RunCharactersAnywhereInALongRunComeBackFromOurDocx)
+{
+  struct TKind {
+    const char* Element;  // as read
+    std::u16string Char;  // as held in the model
+    const char* Saved;    // as our save writes it
+  };
+  const TKind kinds[] = {
+      {"<w:noBreakHyphen/>", u"\u2011", "<w:noBreakHyphen/>"},
+      {"<w:softHyphen/>", u"\u00AD", "<w:softHyphen/>"},
+      {"<w:sym w:font=\"Wingdings\" w:char=\"F04A\"/>", u"[Wingdings:\uF04A]", "<w:sym w:font=\"Wingdings\""},
+  };
+  // U+00AC and U+00E9 as UTF-8, and as the model holds them.
+  const std::string before8 = "abc\xC2\xAC" "d\xC3\xA9" "fghijklmnopqrstuvw";
+  const std::u16string before16 = u"abc\u00ACd\u00E9fghijklmnopqrstuvw";
+  // One paragraph a case, all in one document.
+  std::string body;
+  std::vector<std::u16string> expected;
+  for (const TKind& kind : kinds) {
+    for (size_t at : {0, 1, 6, 7, 8, 9, 15, 16, 17}) {
+      for (bool twice : {false, true}) {
+        // The UTF-8 prefix of the first AT code units (both letters above
+        // U+007F take two bytes).
+        const size_t bytes = at + (at > 3 ? 1 : 0) + (at > 5 ? 1 : 0);
+        const std::string tail = twice ? "0123456789" : "xyz";
+        std::string run = "<w:t>" + before8.substr(0, bytes) + "</w:t>" + kind.Element + "<w:t>" + tail + "</w:t>";
+        std::u16string text = before16.substr(0, at) + kind.Char + U16(tail);
+        if (twice) {
+          run += std::string(kind.Element) + "<w:t>end</w:t>";
+          text += kind.Char + u"end";
+        }
+        body += "<w:p>" + DrcRun(run) + "</w:p>";
+        expected.push_back(text);
+      }
+    }
+  }
+  LoadBody(body);
+  ASSERT_EQ(Body()->Count(), int32_t(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(DrcText(Para(int32_t(i))), expected[i]) << i;
+  const std::string saved = docxtest::SaveDocx(Doc.get());
+  const std::string xml = opctest::EntryOf(opctest::ReadZip(saved), "word/document.xml");
+  // Nine places, once and twice: 27 elements of each kind.
+  for (const TKind& kind : kinds) {
+    size_t count = 0;
+    for (size_t p = xml.find(kind.Saved); p != std::string::npos; p = xml.find(kind.Saved, p + 1)) ++count;
+    EXPECT_EQ(count, 27u) << kind.Element;
+  }
+  TQELErrorManager errors;
+  auto back = docxtest::LoadDocx(errors, saved);
+  ASSERT_EQ(back->GetLogParas()->Count(), int32_t(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    auto* p = dynamic_cast<TQELLogPara*>(back->GetLogParas()->GetItems(int32_t(i)));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(DrcText(p), expected[i]) << i;
+  }
+}
 // The control symbols of RTF for characters: \_ a non-breaking hyphen, \-
 // an optional hyphen, \~ a no-break space; in text and in a hyperlink.
 TEST(RtfControlSymbols, AreReadAsTheirCharacters)

@@ -91,3 +91,45 @@ TEST(XmlDecode, Utf8AloneReplacesTheOutput) {
     EXPECT_EQ(out.size(), expected.size()) << raw;
   }
 }
+
+// Plain ASCII goes through in groups of eight bytes: whatever needs a look
+// (a reference, a line end, a tab, a multi-byte sequence, markup, a control
+// character) is found at every place in and after such a group.
+TEST(XmlDecode, SpecialBytesAreFoundAtEveryOffset) {
+  struct TSpecial {
+    const char* Name;
+    std::string Raw;
+    uint32_t Flags;
+    std::u16string Text;
+  };
+  const TSpecial specials[] = {
+      {"entity", "&amp;", xdfEntities, u"&"},
+      {"character reference", "&#x263A;", xdfEntities, u"\u263A"},
+      {"unknown entity", "&nbsp;", xdfEntities, u"&nbsp;"},
+      {"CR LF of text", "\r\n", xdfEntities | xdfLineEnds, u"\n"},
+      {"CR LF of a value", "\r\n", xdfEntities | xdfAttrValue, u" "},
+      {"tab of a value", "\t", xdfEntities | xdfAttrValue, u" "},
+      {"tab kept", "\t", xdfEntities, u"\t"},
+      {"two-byte sequence", "\xC3\xA9", xdfEntities, u"\u00E9"},
+      {"four-byte sequence", "\xF0\x9F\x98\x80", xdfEntities, u"\U0001F600"},
+      {"broken sequence", "\xC3", xdfEntities, u"\uFFFD"},
+      {"CDATA", "<![CDATA[&]]>", xdfEntities | xdfMarkup, u"&"},
+      {"comment", "<!--x-->", xdfEntities | xdfMarkup, u""},
+      {"lone <", "<", xdfEntities | xdfMarkup, u"<"},
+      {"control character", "\x01", xdfEntities, u"\x01"},
+      {"DEL", "\x7F", xdfEntities, u"\x7F"},
+  };
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123";
+  for (const TSpecial& s : specials) {
+    for (size_t before = 0; before <= 17; ++before) {
+      for (size_t after : {0, 1, 7, 8, 9}) {
+        SCOPED_TRACE(std::string(s.Name) + " after " + std::to_string(before) + " bytes, " + std::to_string(after) +
+                     " after it");
+        const std::string head = letters.substr(0, before);
+        const std::string tail = letters.substr(12, after);
+        const std::u16string got = Decoded(head + s.Raw + tail, s.Flags);
+        EXPECT_EQ(U8(got), U8(U(head) + s.Text + U(tail)));
+      }
+    }
+  }
+}
