@@ -221,10 +221,15 @@ void TQELEditor::InsertAtCaret(TQELLogDocEditor* ADoc, const std::function<void(
   const int32_t at = caret->FCharPos, length = para->EndOfParaPos();
   TQELFootnotesList* const notes[2] = {ADoc->GetFootnotesList(), ADoc->GetEndnotesList()};
   const int32_t noteCounts[2] = {notes[0] ? notes[0]->Count() : 0, notes[1] ? notes[1]->Count() : 0};
+  auto floating = [para] { return para->GetGraphics() ? para->GetGraphics()->Count() : 0; };
+  const int32_t floatingBefore = floating();
   FUndo->Add(zocMovePos, static_cast<const TQELLogPos*>(caret));
   const int64_t stamp = FUndo->GetChangeStamp();
   AInsert();
   if (FUndo->GetChangeStamp() != stamp) return;
+  // A floating object (a picture beside the text, a text box) joins the
+  // paragraph's objects, outside its text (the newest goes first on undo).
+  for (int32_t i = floatingBefore; i < floating(); ++i) FUndo->AddGraphic(zocInsertAtCaret, para, i);
   // A note made goes after its mark (the replay goes backwards).
   for (int k = 0; k < 2; ++k)
     if (notes[k] && notes[k]->Count() == noteCounts[k] + 1 && notes[k]->FLastAdded)
@@ -689,8 +694,21 @@ void TQELEditor::CommandUI(TQELCommand ACmd, TObject* AObject)
       TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
       TQELLogParas* paras =
           caret->FPara ? dynamic_cast<TQELLogParas*>(caret->FPara->GetParas()) : FFocusDoc->GetLogParas();
+      // What is read goes after the container's last item: its undo takes
+      // it away and gives that paragraph back as it was, as a paste's does.
+      const int32_t countBefore = paras ? paras->Count() : 0;
+      auto* last = countBefore > 0 ? dynamic_cast<TQELLogPara*>(paras->GetItems(countBefore - 1)) : nullptr;
+      std::unique_ptr<TQELLogParas> former;
+      int32_t caretAfterUndo = 1;
+      if (last && FUndo->ShallAdd() && FFocusDoc == FUndo->GetFocusDoc()) {
+        former = std::make_unique<TQELLogParas>(FFocusDoc->GetLogParas()->GetRootData(), nullptr);
+        last->Clone(former.get());
+        caretAfterUndo = caret->FPara == last ? caret->FCharPos : last->EndOfParaPos();
+      }
       TQELReadRTF reader(FFocusDoc);
       reader.LoadFromStream(*stream, paras, false);
+      if (former && paras->Count() > countBefore && paras->GetItems(countBefore - 1) == last)
+        FUndo->AddPaste(last, paras->Count() - countBefore + 1, caretAfterUndo, std::move(former));
       FFocusDoc->SetDirty(true);
       FMainDoc->SetRepaint(true);
     }
