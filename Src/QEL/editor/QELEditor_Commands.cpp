@@ -96,7 +96,9 @@ void TQELEditor::UpdateUI()
   if (FMainDoc->GetDirty()) PaginateAll();
   CalcPagesScroll();
   PaintPages(true);
-  if (FMouseResponder == FDefMouseResponder.get() && !FCurrCmdIsMouseMove) CaretPosChanged();
+  // The caret follows its row's new layout, also while a graphic is
+  // being edited (a picture just put in at the caret widens the row).
+  if (!FCurrCmdIsMouseMove) CaretPosChanged();
   if (FMouseResponder != FDefMouseResponder.get() && FUpdateGr) {
     FUpdateGr = false;
     FMouseResponder->Update();
