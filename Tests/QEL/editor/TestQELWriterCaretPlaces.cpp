@@ -1,7 +1,8 @@
 // The caret is drawn where the engine has it after commands that change
 // the layout of its row without moving it: a picture put in at the caret
 // (which the picture editor then holds), in a paragraph that is centred or
-// right-aligned, in the body or in a table cell, and the undo of it.
+// right-aligned, in the body or in a table cell, and the undo of it. A
+// note mark whose number has two digits takes two places of its row.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,6 +21,12 @@ class WriterCaretPlaces : public qelwritertest::WriterFixture {
  protected:
   TQELEditor* Ed() const { return W->GetEditor(); }
   void Picture() { Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png")); }
+  // A footnote at the caret by its key; the caret stays in the body.
+  void Footnote()
+  {
+    Key('F', false, true, 0, true);
+    Ed()->SetFocusDoc(Main());
+  }
   // The painted caret against the engine's place for it.
   void ExpectDrawnInPlace()
   {
@@ -70,6 +77,58 @@ TEST_F(WriterCaretPlaces, APictureAtTheCaretMovesTheDrawnCaretWithItsRow)
     ExpectDrawnInPlace();
     if (c.Undo) {
       Key('Z', false, true);
+      ExpectDrawnInPlace();
+    }
+  }
+}
+
+TEST_F(WriterCaretPlaces, ANoteNumberOfTwoDigitsTakesTwoPlacesOfItsRow)
+{
+  struct Case {
+    const char* Name;
+    const char16_t* Text;      // the row's text
+    std::vector<int32_t> Marks;  // where notes go into it, in order
+    bool Picture;              // and a picture at its end
+  };
+  const std::vector<Case> cases = {
+      {"the mark alone", u"", {1}, false},
+      {"the mark, then a picture", u"", {1}, true},
+      {"the mark, then text", u"after", {1}, false},
+      {"the mark inside text", u"abcd", {3}, false},
+      {"two marks inside text", u"abcd", {3, 6}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Ed()->CommandUI(zocControlNewDoc);
+    // Nine notes in a paragraph of their own: the row's marks are 10 on.
+    Type(u"notes");
+    for (int i = 0; i < 9; ++i) {
+      TQELLogPos end;
+      end.Assign(Para(0), Para(0)->EndOfParaPos());
+      ASSERT_NE(Main()->DoInsertFootnoteEndnote(&end, false), nullptr);
+    }
+    Ed()->CommandUI(zocMoveEndOfDoc);
+    Key(qelwritertest::kVkReturn, false, false, u'\r');
+    Type(c.Text);
+    for (const int32_t at : c.Marks) {
+      TQELLogPos pos;
+      pos.Assign(Para(1), at);
+      ASSERT_NE(Main()->DoInsertFootnoteEndnote(&pos, false), nullptr);
+    }
+    if (c.Picture) {
+      TQELLogPos end;
+      end.Assign(Para(1), Para(1)->EndOfParaPos());
+      Ed()->CommandUI(zocMovePos, &end);
+      Picture();
+    }
+    Ed()->Invalidate();
+    // Every place of the row, from its start to its end.
+    const int32_t places = Para(1)->EndOfParaPos();
+    for (int32_t at = 1; at <= places; ++at) {
+      SCOPED_TRACE("place " + std::to_string(at));
+      TQELLogPos pos;
+      pos.Assign(Para(1), at);
+      Ed()->CommandUI(zocMovePos, &pos);
       ExpectDrawnInPlace();
     }
   }
