@@ -6,6 +6,7 @@
 
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
+#include "QEL/document/QELDocumentHelpers.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogPhyPosition.h"
@@ -59,6 +60,21 @@ class EditorFrameGuard {
   TQELUndo* FUndo = nullptr;  // watched when the command may change nothing
   int64_t FStamp = 0;
 };
+
+// A place a command names for the caret or a selection lies in the focus
+// document; one in the body while the focus is elsewhere (the find
+// dialog's match while the caret stands in a note) gives the body the
+// focus first, so that no document's caret or selection ever points into
+// another's text. False for a place neither holds.
+bool EditorFocusPlace(TQELEditor* AEditor, const TQELLogPara* APara)
+{
+  TQELLogParas* root = APara ? qeldoc::RootParasOf(APara) : nullptr;
+  if (!root) return false;
+  if (root == AEditor->GetFocusDoc()->GetLogParas()) return true;
+  if (root != AEditor->GetMainDoc()->GetLogParas()) return false;
+  AEditor->SetFocusDoc(AEditor->GetMainDoc());
+  return true;
+}
 
 bool EditorIsPictureBitmap(TQELGraphicObj* AGraphic)
 {
@@ -830,6 +846,7 @@ void TQELEditor::CommandUI(TQELCommand ACmd, const TQELLogPos* ALogPos)
   if (FIsUpdating) return;
   EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
+  if (ALogPos && ALogPos->FPara && !EditorFocusPlace(this, ALogPos->FPara)) return;
   switch (CommandClass(ACmd)) {
     case zoccMove:
       FFocusDoc->CmdMove(ACmd, ALogPos);
@@ -847,6 +864,10 @@ void TQELEditor::CommandUI(TQELCommand ACmd, const TQELLogSelection* ASelection)
   if (FIsUpdating) return;
   EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
+  if (ASelection && ASelection->GetFirst()->FPara &&
+      (!EditorFocusPlace(this, ASelection->GetFirst()->FPara) ||
+       qeldoc::RootParasOf(ASelection->GetLast()->FPara) != FFocusDoc->GetLogParas()))
+    return;
   if (ACmd == zocSelectSelection)
     FFocusDoc->CmdSelect(ACmd, ASelection);
   else if (ACmd == zocDelSelection)

@@ -2,7 +2,10 @@
 // the layout of its row without moving it: a picture put in at the caret
 // (which the picture editor then holds), in a paragraph that is centred or
 // right-aligned, in the body or in a table cell, and the undo of it. A
-// note mark whose number has two digits takes two places of its row.
+// note mark whose number has two digits takes two places of its row. A
+// place in the body given while the caret stands in a note (as the find
+// dialog gives its match) takes the focus back to the body: no document's
+// caret ever stands in another's text.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Strings.h"
+#include "QEL/document/QELDocumentHelpers.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/editor/QELEditor.h"
 #include "QEL/foundation/QELKeys.h"
@@ -131,6 +135,40 @@ TEST_F(WriterCaretPlaces, ANoteNumberOfTwoDigitsTakesTwoPlacesOfItsRow)
       Ed()->CommandUI(zocMovePos, &pos);
       ExpectDrawnInPlace();
     }
+  }
+}
+
+TEST_F(WriterCaretPlaces, APlaceInTheBodyGivenInANoteTakesTheFocusToTheBody)
+{
+  struct Case {
+    const char* Name;
+    bool Select;  // a selection, else a caret place
+  };
+  for (const Case& c : {Case{"the caret to a place", false}, Case{"a selection", true}}) {
+    SCOPED_TRACE(c.Name);
+    Ed()->CommandUI(zocControlNewDoc);
+    Type(u"body text");
+    Key('F', false, true, 0, true);
+    Type(u"note");
+    TQELLogDocEditor* notes = Ed()->GetFocusDoc();
+    ASSERT_NE(notes, Main()) << "the footnote key leaves the caret in the note";
+    // "text" of the body.
+    TQELLogSelection sel;
+    sel.GetFirst()->Assign(Para(0), 6);
+    sel.GetLast()->Assign(Para(0), 10);
+    if (c.Select)
+      Ed()->CommandUI(zocSelectSelection, &sel);
+    else
+      Ed()->CommandUI(zocMovePos, sel.GetFirst());
+    EXPECT_EQ(Ed()->GetFocusDoc(), Main());
+    ASSERT_NE(notes->GetCaretPos()->FPara, nullptr);
+    EXPECT_EQ(qeldoc::RootParasOf(notes->GetCaretPos()->FPara), notes->GetLogParas())
+        << "the note's caret stands in the body's text";
+    Type(u"X");
+    EXPECT_EQ(U8(Para(0)->GetPlainText()).substr(0, 7), c.Select ? "body X" : "body Xt");
+    // Moves after it go on in the body, where the caret is drawn.
+    for (int i = 0; i < 3; ++i) Key(qelwritertest::kVkLeft);
+    ExpectDrawnInPlace();
   }
 }
 
