@@ -76,8 +76,11 @@ void TQELRowEditor::RowChanged(TQELLogPhyPosition* APos)
       if (first == last) {
         DoCharRun(x, first, FRow->FCRPos2 - std::max(FRow->FCRPos1, 1) + 1, std::max(FRow->FCRPos1, 1));
       } else {
-        DoCharRun(x, first, first->Len() - std::max(FRow->FCRPos1, 1) + 1, std::max(FRow->FCRPos1, 1));
-        for (TQELCharRun* cr = first->Next(); cr && cr != last; cr = cr->Next()) DoCharRun(x, cr, cr->Len(), 1);
+        // Each run takes the places of its shown text (a note mark's number
+        // may take two), as the paragraph counts its positions.
+        DoCharRun(x, first, CharRunShownLength(first) - std::max(FRow->FCRPos1, 1) + 1, std::max(FRow->FCRPos1, 1));
+        for (TQELCharRun* cr = first->Next(); cr && cr != last; cr = cr->Next())
+          DoCharRun(x, cr, CharRunShownLength(cr), 1);
         DoCharRun(x, last, FRow->FCRPos2, 1);
       }
     }

@@ -6,6 +6,7 @@
 
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
+#include "QEL/document/QELDocumentHelpers.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogPhyPosition.h"
@@ -60,6 +61,21 @@ class EditorFrameGuard {
   int64_t FStamp = 0;
 };
 
+// A place a command names for the caret or a selection lies in the focus
+// document; one in the body while the focus is elsewhere (the find
+// dialog's match while the caret stands in a note) gives the body the
+// focus first, so that no document's caret or selection ever points into
+// another's text. False for a place neither holds.
+bool EditorFocusPlace(TQELEditor* AEditor, const TQELLogPara* APara)
+{
+  TQELLogParas* root = APara ? qeldoc::RootParasOf(APara) : nullptr;
+  if (!root) return false;
+  if (root == AEditor->GetFocusDoc()->GetLogParas()) return true;
+  if (root != AEditor->GetMainDoc()->GetLogParas()) return false;
+  AEditor->SetFocusDoc(AEditor->GetMainDoc());
+  return true;
+}
+
 bool EditorIsPictureBitmap(TQELGraphicObj* AGraphic)
 {
   auto* pict = dynamic_cast<TQELGraphicPicture*>(AGraphic);
@@ -96,7 +112,9 @@ void TQELEditor::UpdateUI()
   if (FMainDoc->GetDirty()) PaginateAll();
   CalcPagesScroll();
   PaintPages(true);
-  if (FMouseResponder == FDefMouseResponder.get() && !FCurrCmdIsMouseMove) CaretPosChanged();
+  // The caret follows its row's new layout, also while a graphic is
+  // being edited (a picture just put in at the caret widens the row).
+  if (!FCurrCmdIsMouseMove) CaretPosChanged();
   if (FMouseResponder != FDefMouseResponder.get() && FUpdateGr) {
     FUpdateGr = false;
     FMouseResponder->Update();
@@ -221,10 +239,15 @@ void TQELEditor::InsertAtCaret(TQELLogDocEditor* ADoc, const std::function<void(
   const int32_t at = caret->FCharPos, length = para->EndOfParaPos();
   TQELFootnotesList* const notes[2] = {ADoc->GetFootnotesList(), ADoc->GetEndnotesList()};
   const int32_t noteCounts[2] = {notes[0] ? notes[0]->Count() : 0, notes[1] ? notes[1]->Count() : 0};
+  auto floating = [para] { return para->GetGraphics() ? para->GetGraphics()->Count() : 0; };
+  const int32_t floatingBefore = floating();
   FUndo->Add(zocMovePos, static_cast<const TQELLogPos*>(caret));
   const int64_t stamp = FUndo->GetChangeStamp();
   AInsert();
   if (FUndo->GetChangeStamp() != stamp) return;
+  // A floating object (a picture beside the text, a text box) joins the
+  // paragraph's objects, outside its text (the newest goes first on undo).
+  for (int32_t i = floatingBefore; i < floating(); ++i) FUndo->AddGraphic(zocInsertAtCaret, para, i);
   // A note made goes after its mark (the replay goes backwards).
   for (int k = 0; k < 2; ++k)
     if (notes[k] && notes[k]->Count() == noteCounts[k] + 1 && notes[k]->FLastAdded)
@@ -689,8 +712,21 @@ void TQELEditor::CommandUI(TQELCommand ACmd, TObject* AObject)
       TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
       TQELLogParas* paras =
           caret->FPara ? dynamic_cast<TQELLogParas*>(caret->FPara->GetParas()) : FFocusDoc->GetLogParas();
+      // What is read goes after the container's last item: its undo takes
+      // it away and gives that paragraph back as it was, as a paste's does.
+      const int32_t countBefore = paras ? paras->Count() : 0;
+      auto* last = countBefore > 0 ? dynamic_cast<TQELLogPara*>(paras->GetItems(countBefore - 1)) : nullptr;
+      std::unique_ptr<TQELLogParas> former;
+      int32_t caretAfterUndo = 1;
+      if (last && FUndo->ShallAdd() && FFocusDoc == FUndo->GetFocusDoc()) {
+        former = std::make_unique<TQELLogParas>(FFocusDoc->GetLogParas()->GetRootData(), nullptr);
+        last->Clone(former.get());
+        caretAfterUndo = caret->FPara == last ? caret->FCharPos : last->EndOfParaPos();
+      }
       TQELReadRTF reader(FFocusDoc);
       reader.LoadFromStream(*stream, paras, false);
+      if (former && paras->Count() > countBefore && paras->GetItems(countBefore - 1) == last)
+        FUndo->AddPaste(last, paras->Count() - countBefore + 1, caretAfterUndo, std::move(former));
       FFocusDoc->SetDirty(true);
       FMainDoc->SetRepaint(true);
     }
@@ -810,6 +846,7 @@ void TQELEditor::CommandUI(TQELCommand ACmd, const TQELLogPos* ALogPos)
   if (FIsUpdating) return;
   EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
+  if (ALogPos && ALogPos->FPara && !EditorFocusPlace(this, ALogPos->FPara)) return;
   switch (CommandClass(ACmd)) {
     case zoccMove:
       FFocusDoc->CmdMove(ACmd, ALogPos);
@@ -827,6 +864,10 @@ void TQELEditor::CommandUI(TQELCommand ACmd, const TQELLogSelection* ASelection)
   if (FIsUpdating) return;
   EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
+  if (ASelection && ASelection->GetFirst()->FPara &&
+      (!EditorFocusPlace(this, ASelection->GetFirst()->FPara) ||
+       qeldoc::RootParasOf(ASelection->GetLast()->FPara) != FFocusDoc->GetLogParas()))
+    return;
   if (ACmd == zocSelectSelection)
     FFocusDoc->CmdSelect(ACmd, ASelection);
   else if (ACmd == zocDelSelection)

@@ -10,7 +10,9 @@
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELTAP.h"
 
 namespace {
 
@@ -282,6 +284,46 @@ TQELTableCell* TQELUndoDataCell::CellIn(TQELLogDocEditor* ADoc) const
   return paras ? paras->Cell() : nullptr;
 }
 
+namespace {
+
+// ADest takes exactly ASource's borders, shading, margins (set or not) and width.
+void UndoCopyCellProps(TQELTableCellProps* ADest, const TQELTableCellProps* ASource)
+{
+  ADest->Clear();
+  ADest->FBorderTl2br.reset();
+  ADest->FBorderTr2bl.reset();
+  ADest->Assign(ASource);
+  ADest->FMargLeftSet = ASource->FMargLeftSet;
+  ADest->FMargTopSet = ASource->FMargTopSet;
+  ADest->FMargRightSet = ASource->FMargRightSet;
+  ADest->FMargBottomSet = ASource->FMargBottomSet;
+}
+
+}  // namespace
+
+TQELUndoDataTableFormats::TQELUndoDataTableFormats(TQELCommand ACmd, int32_t AGroup, TQELTableCell* ACell)
+    : TQELUndoDataCell(ACmd, AGroup, ACell)
+{
+  TQELTable* table = ACell ? ACell->Table() : nullptr;
+  if (!table) return;
+  if (const TQELTAPX* own = table->GetTAPX()) {
+    // Copied outside any document, as the paragraph sets of format records.
+    FTAPX = std::make_unique<TQELTAPX>(nullptr);
+    FTAPX->Assign(own, nullptr);
+  }
+  for (int32_t r = 0; r < table->Count(); ++r) {
+    TQELTableRow* row = table->GetRows(r);
+    FCellProps.emplace_back();
+    for (int32_t c = 0; row && c < row->Count(); ++c) {
+      auto props = std::make_unique<TQELTableCellProps>();
+      if (const TQELTableCellProps* own = row->GetCells(c)->GetProps()) UndoCopyCellProps(props.get(), own);
+      FCellProps.back().push_back(std::move(props));
+    }
+  }
+}
+
+TQELUndoDataTableFormats::~TQELUndoDataTableFormats() = default;
+
 // ---- The recorder ------------------------------------------------------------------
 
 TQELUndo::TQELUndo() : FUndoData(std::make_unique<TQELUndoDataList>()) {}
@@ -339,9 +381,17 @@ void TQELUndo::Add(TQELCommand ACmd)
   if (ACmd == zocFormatCHPX || CommandIsCHPX(ACmd)) {
     AddCHP(ACmd);
   } else if (ACmd == zocFormat) {
+    std::vector<const TQELTable*> tables;
     for (TQELLogPara* p : RangeParas()) {
       AddParaProps(zocFormatPAPX, p);
       AddCHPPara(zocFormatCHPX, p);
+      // The formats of the tables the range reaches into, each once.
+      TQELTableCell* cell = p->Cell();
+      TQELTable* table = cell ? cell->Table() : nullptr;
+      if (!table || std::find(tables.begin(), tables.end(), table) != tables.end()) continue;
+      tables.push_back(table);
+      if (table->Count() > 0 && table->GetRows(0)->Count() > 0)
+        Append(std::make_unique<TQELUndoDataTableFormats>(zocFormat, FGroupCount, table->GetRows(0)->GetCells(0)));
     }
   } else if (CommandIsPAPX(ACmd))
     AddPAP(ACmd);
@@ -440,6 +490,12 @@ void TQELUndo::AddNote(TQELLogDocEditor* ADoc, int32_t AIndex, bool AEndnote)
                                                 AEndnote);
   rec->FDoc = ADoc;
   Append(std::move(rec));
+}
+
+void TQELUndo::AddGraphic(TQELCommand ACmd, const TQELLogPara* APara, int32_t AIndex)
+{
+  if (ShallAdd() && APara && AIndex >= 0)
+    Append(std::make_unique<TQELUndoDataGraphic>(ACmd, FGroupCount, TQELParaPath::Of(APara), AIndex));
 }
 
 void TQELUndo::AddTableInsert(TQELTableCell* AFirstCell, TQELTableInsertMode AMode)
@@ -858,6 +914,8 @@ bool TQELUndo::ReplayLast()
           pos.Assign(first, 1);
           doc->CmdMove(zocMovePos, &pos);
         }
+      } else if (auto* formats = dynamic_cast<TQELUndoDataTableFormats*>(c)) {
+        UndoTableFormats(formats);
       } else if (c->FCmd == zocTableInsertColsLeft) {
         TQELTableCell* cell = c->CellIn(doc);
         if (cell) doc->CmdTable(zocTableDeleteCol, cell);
@@ -865,6 +923,7 @@ bool TQELUndo::ReplayLast()
       break;
     }
     case audtNote: UndoNote(static_cast<TQELUndoDataNote*>(rec)); break;
+    case audtGraphic: UndoGraphic(static_cast<TQELUndoDataGraphic*>(rec)); break;
     case audtNone: break;
   }
   // A change split by the edit is one change again.
@@ -936,6 +995,42 @@ void TQELUndo::UndoPaste(TQELUndoDataPaste* AUndo)
   caret->InvalidateRow();
   doc->CmdMove(zocMoveCurrent);
   doc->SetDirty(true);
+}
+
+void TQELUndo::UndoTableFormats(TQELUndoDataTableFormats* AUndo)
+{
+  TQELTableCell* cell = AUndo->CellIn(AUndo->FDoc);
+  TQELTable* table = cell ? cell->Table() : nullptr;
+  if (!table) return;
+  if (TQELTAPX* own = table->GetTAPX()) {
+    // The set's floating record is no format a command here changes.
+    std::unique_ptr<TTAPXFloating> floating = std::move(own->FFloating);
+    if (AUndo->FTAPX)
+      own->Assign(AUndo->FTAPX.get(), nullptr);
+    else
+      own->Clear();
+    own->FFloating = std::move(floating);
+  }
+  for (int32_t r = 0; r < table->Count() && size_t(r) < AUndo->FCellProps.size(); ++r) {
+    TQELTableRow* row = table->GetRows(r);
+    const auto& former = AUndo->FCellProps[size_t(r)];
+    for (int32_t c = 0; c < row->Count() && size_t(c) < former.size(); ++c)
+      if (TQELTableCellProps* props = row->GetCells(c)->GetProps()) UndoCopyCellProps(props, former[size_t(c)].get());
+  }
+  AUndo->FDoc->SetDirty(true);
+}
+
+void TQELUndo::UndoGraphic(TQELUndoDataGraphic* AUndo)
+{
+  TQELLogPara* para = AUndo->FPath.Para(AUndo->FDoc);
+  TQELGraphicObjList* list = para->GetGraphics();
+  if (!list || AUndo->FIndex >= list->Count()) return;
+  // No selection may hold the object once it is gone (the caret stands in
+  // the text).
+  AUndo->FDoc->GetSelections()->Clear();
+  para->SnatchGraphic(list->GetItems(AUndo->FIndex)).reset();
+  AUndo->FDoc->SetDirty(true);
+  AUndo->FDoc->SetRepaint(true);
 }
 
 void TQELUndo::UndoNote(TQELUndoDataNote* AUndo)

@@ -33,6 +33,8 @@ class TQELLogParas;
 class TQELLogPos;
 class TQELLogSelection;
 class TQELTableCell;
+class TQELTableCellProps;
+class TQELTAPX;
 
 enum TQELUndoDataType : uint8_t {
   audtNone = 0,
@@ -49,7 +51,8 @@ enum TQELUndoDataType : uint8_t {
   audtSelection = 11,
   audtDelete = 12,
   audtCell = 13,
-  audtNote = 14
+  audtNote = 14,
+  audtGraphic = 15
 };
 
 // Where a paragraph (or table item) stands in its document: the cell at
@@ -251,6 +254,32 @@ class TQELUndoDataCell : public TQELUndoData {
   TQELTableInsertMode FMode = atimBetween;
 };
 
+// The formats of the table FCell lies in as they were: the table's own
+// set and every cell's borders, shading, margins and width, row by row.
+// Its replay gives them back (a command that changes formats may reach
+// past the cells it was given: the borders of the neighbours).
+class TQELUndoDataTableFormats : public TQELUndoDataCell {
+ public:
+  TQELUndoDataTableFormats(TQELCommand ACmd, int32_t AGroup, TQELTableCell* ACell);
+  ~TQELUndoDataTableFormats() override;
+
+  std::unique_ptr<TQELTAPX> FTAPX;  // nil: the table had no set
+  std::vector<std::vector<std::unique_ptr<TQELTableCellProps>>> FCellProps;
+};
+
+// A floating object (a picture, a text box) a command added to the
+// paragraph at FPath, FIndex in its list of objects; the replay takes it
+// out again.
+class TQELUndoDataGraphic : public TQELUndoData {
+ public:
+  TQELUndoDataGraphic(TQELCommand ACmd, int32_t AGroup, const TQELParaPath& APath, int32_t AIndex)
+      : TQELUndoData(ACmd, AGroup), FPath(APath), FIndex(AIndex) {}
+  TQELUndoDataType Type_() const override { return audtGraphic; }
+
+  TQELParaPath FPath;
+  int32_t FIndex;
+};
+
 // A note a command added, FIndex in its list of footnotes (or endnotes,
 // FEndnote); its replay takes the note and its paragraph out of the notes
 // again (its mark goes with the record of what the command added).
@@ -324,6 +353,8 @@ class TQELUndo : public TObject {
   void AddTableInsert(TQELTableCell* AFirstCell, TQELTableInsertMode AMode);
   // A note added to ADoc's footnotes (or endnotes, AEndnote) at AIndex.
   void AddNote(TQELLogDocEditor* ADoc, int32_t AIndex, bool AEndnote);
+  // The floating object AIndex of APara's objects, added by a command.
+  void AddGraphic(TQELCommand ACmd, const TQELLogPara* APara, int32_t AIndex);
   // A paragraph-property record for APara; its item, or nil while nothing
   // is recorded.
   TQELPropItem* Add(TQELCommand ACmd, const TQELLogPara* APara);
@@ -370,6 +401,8 @@ class TQELUndo : public TObject {
   void UndoTableInsert(TQELUndoDataCell* AUndo);
   void UndoPaste(TQELUndoDataPaste* AUndo);
   void UndoNote(TQELUndoDataNote* AUndo);
+  void UndoTableFormats(TQELUndoDataTableFormats* AUndo);
+  void UndoGraphic(TQELUndoDataGraphic* AUndo);
   // A cell a tracked deletion left its text in, marked, emptied again
   // before its text comes back.
   void UndoEmptyCell(TQELUndoDataCell* AUndo);

@@ -752,19 +752,12 @@ TQELCharRunInstrText::TQELCharRunInstrText(TQELCharRuns* AParent) : TQELCharRun(
 // TQELCharRuns
 // ============================================================================
 
-namespace {
-
-// The length of a run's shown text (GetText) without making a copy of it:
-// the capitals transforms keep the stored text's length; a note mark shows
-// its number instead of its stored text.
 int32_t CharRunShownLength(const TQELCharRun* ARun)
 {
   const TQELCharRunType type = ARun->Type_();
   if (type == acrtFootnote || type == acrtFootnoteRef) return int32_t(ARun->GetText().size());
   return ARun->Len();
 }
-
-}  // namespace
 
 TQELCharRuns::TQELCharRuns(TQELRootData* ARootData) : TQELIndexObjectList(true), FRootData(ARootData)
 {

@@ -384,6 +384,12 @@ class TQELCharRunInstrText : public TQELCharRun {
   std::u16string FInstrId;
 };
 
+// The positions a run takes in its paragraph: the length of its shown
+// text (GetText) without making a copy of it; the capitals transforms keep
+// the stored text's length, a note mark shows its number ("12": two
+// places) instead of its stored text.
+int32_t CharRunShownLength(const TQELCharRun* ARun);
+
 // ---- The run list -------------------------------------------------------------------
 
 // The owning, self-numbering run list of one paragraph. Wrap bulk changes in

@@ -17,6 +17,9 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
+#include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/document/QELPhyRows.h"
+#include "QEL/editor/QELCaretRow.h"
 #include "QEL/editor/QELEditor.h"
 #include "QEL/foundation/QELKeys.h"
 #include "QEL/editor/QELWriterVcl.h"
@@ -101,6 +104,29 @@ class WriterFixture : public ::testing::Test {
   }
 
   TQELLogDocEditor* Main() const { return W->GetEditor()->GetMainDoc(); }
+  // Where the engine has the body's caret, measured afresh on the current
+  // layout the way the painter places a row (control coordinates): its x
+  // and its row's top and bottom; false when it stands on no row.
+  bool MeasureCaret(double& AX, double& ATop, double& ABottom) const
+  {
+    TQELEditor* ed = W->GetEditor();
+    TQELCaretLogPhyPosition* caret = Main()->GetCaretPos();
+    TQELPhyPage* page = ed->MainCaretPage();
+    if (ed->GetFocusDoc() != Main() || !caret->FPara || !caret->Rows() || !page) return false;
+    TQELLogPhyPosition pos;
+    pos.Assign(static_cast<const TQELLogPos*>(caret));
+    TQELRowEditor measure(ed->GetGDI(), Main()->GetMasterCHP(), ed->GetArea());
+    measure.RowChanged(&pos);
+    if (pos.FRowIndex < 0) return false;
+    const TQELPhyRow* row = caret->Rows()->GetItems(pos.FRowIndex);
+    const int32_t rel = caret->FCharPos - row->FirstPos() + 1;
+    if (rel < 1 || rel >= int32_t(measure.GetChars().size())) return false;
+    const double top = W->GetTopGutterSz() + page->FAbsCY1;
+    AX = W->GetLeftGutterSz() + page->FAbsCX1 + measure.GetChars()[size_t(rel)].X;
+    ATop = top + row->FY - row->FAscent;
+    ABottom = top + row->FY + row->FDescent;
+    return true;
+  }
   std::u16string Text() const { return Main()->GetPlainText(); }
   TQELLogPara* Para(int32_t AIndex) const { return Main()->GetLogParas()->GetParas(AIndex); }
 
