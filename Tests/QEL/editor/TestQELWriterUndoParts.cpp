@@ -6,7 +6,6 @@
 // every part of the package as it saved right after it was opened.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <regex>
@@ -169,18 +168,6 @@ void RunCase(WriterUndoParts& F, const PartsCase& ACase)
   }
 }
 
-// Linked marks (fields, comments, bookmarks) are not yet put back into
-// their chains by undo: the cases that need it run when QEL_UNDO_MARKS=1.
-bool LinkedMarksUndoWanted()
-{
-  const char* want = std::getenv("QEL_UNDO_MARKS");
-  return want && std::string(want) == "1";
-}
-#define QEL_SKIP_UNLESS_LINKED_MARKS()                                                                            \
-  if (!LinkedMarksUndoWanted())                                                                                  \
-  GTEST_SKIP() << "linked marks (fields, comments, bookmarks) are not yet put back into their chains by undo; " \
-                  "QEL_UNDO_MARKS=1 runs this"
-
 size_t Count(const std::string& AText, const std::string& ANeedle)
 {
   size_t n = 0;
@@ -270,7 +257,6 @@ TEST_F(WriterUndoParts, ASelectionHoldingWholeTablesIsDeletedWithThem)
 // first paragraph's text and the field whole.
 TEST_F(WriterUndoParts, UndoOverAFieldStartGivesBackEveryParagraph)
 {
-  QEL_SKIP_UNLESS_LINKED_MARKS();
   const std::string field = Doc(
       ParaXml(TextRun("Start text before the field.") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
               "<w:r><w:instrText xml:space=\"preserve\"> IF 1 = 1 \"yes\" \"no\" </w:instrText></w:r>") +
@@ -348,7 +334,6 @@ std::string TwoSections()
 // gives every part back as it was opened.
 TEST_F(WriterUndoParts, UndoGivesBackCommentsAndBookmarksDeletedWithTheirParagraph)
 {
-  QEL_SKIP_UNLESS_LINKED_MARKS();
   const std::string annotated = Annotated();
   // From the middle of "Title" to the middle of the next paragraph.
   auto overTwo = [](WriterUndoParts& F) {
