@@ -363,12 +363,12 @@ TQELUndoDataMarks::TQELUndoDataMarks(TQELCommand ACmd, int32_t AGroup) : TQELUnd
 // A keeper still holding its field frees it: no mark in the text names it.
 TQELUndoDataMarks::~TQELUndoDataMarks() = default;
 
-void TQELUndo::AddMarks(TQELCommand ACmd, const TQELLogSelection* ASel)
+bool TQELUndo::AddMarks(TQELCommand ACmd, const TQELLogSelection* ASel)
 {
-  if (!ShallAdd() || !FFocusDoc) return;
+  if (!ShallAdd() || !FFocusDoc) return false;
   const std::vector<TQELLogPara*> range = MarkRangeParas(ASel);
   const std::vector<TQELCharRunLinked*> firsts = ChainsIn(range);
-  if (firsts.empty()) return;
+  if (firsts.empty()) return false;
   auto rec = std::make_unique<TQELUndoDataMarks>(ACmd, FGroupCount);
   std::unordered_map<const TQELCharRuns*, TQELLogPara*> owners;
   for (TQELLogPara* p : range) owners[p->GetCharRuns()] = p;
@@ -447,8 +447,9 @@ void TQELUndo::AddMarks(TQELCommand ACmd, const TQELLogSelection* ASel)
     for (const auto& [pi, mi] : chain.Members) rec->FParas[size_t(pi)].Marks[size_t(mi)].Chain = ci;
     rec->FChains.push_back(std::move(chain));
   }
-  if (rec->FChains.empty()) return;
+  if (rec->FChains.empty()) return false;
   Append(std::move(rec));
+  return true;
 }
 
 void TQELUndo::SettleMarks()
@@ -466,14 +467,27 @@ void TQELUndo::SettleMarks()
   }
 }
 
-void TQELUndo::ReplayDelete(TQELLogDocEditor* ADoc, TQELLogSelection* ASel)
+void TQELUndo::KeepFieldsOver(const std::vector<TQELLogPara*>& AParas, const std::function<void()>& ADelete)
 {
   const size_t from = FReplayKeepers.size();
-  for (TQELCharRunLinked* first : ChainsIn(MarkRangeParas(ASel)))
-    FReplayKeepers.push_back(TQELCharRunLinked::NewKeeper(first));
-  ADoc->CmdDelete(zocDelSelection, ASel);
+  for (TQELCharRunLinked* first : ChainsIn(AParas)) FReplayKeepers.push_back(TQELCharRunLinked::NewKeeper(first));
+  ADelete();
   for (size_t i = FReplayKeepers.size(); i-- > from;)
     if (FReplayKeepers[i]->GetLinkedPrev()) FReplayKeepers.erase(FReplayKeepers.begin() + std::ptrdiff_t(i));
+}
+
+void TQELUndo::DropMarkCopies(TQELLogParas* ACopy)
+{
+  TQELLogParasIterator all;
+  all.FParaEvent = [](TObject* AItem) {
+    TQELCharRuns* runs = static_cast<TQELLogPara*>(AItem)->GetCharRuns();
+    for (int32_t i = runs->Count() - 1; i >= 0 && runs->Count() > 1; --i) {
+      TQELCharRun* r = runs->GetItems(i);
+      if (r->Type_() == acrtLinked || r->CanDelete()) runs->Detach(i);
+    }
+    runs->Reindex();
+  };
+  all.Iterate(ACopy);
 }
 
 void TQELUndo::UndoMarks(TQELUndoDataMarks* AUndo)
@@ -1144,7 +1158,7 @@ bool TQELUndo::ReplayLast()
       if (rec->Type_() == audtSelection)
         doc->CmdSelect(zocSelectSelection, &sel);
       else
-        ReplayDelete(doc, &sel);
+        KeepFieldsOver(MarkRangeParas(&sel), [doc, &sel] { doc->CmdDelete(zocDelSelection, &sel); });
       break;
     }
     case audtCell: {
@@ -1306,7 +1320,7 @@ void TQELUndo::UndoEmptyCell(TQELUndoDataCell* AUndo)
   TQELLogSelection all;
   all.GetFirst()->Assign(first, 1);
   all.GetLast()->Assign(last, last->EndOfParaPos());
-  ::DeleteText(paras, &all, nullptr);
+  KeepFieldsOver(MarkRangeParas(&all), [paras, &all] { ::DeleteText(paras, &all, nullptr); });
   if (TQELLogPara* land = paras->_FirstPara()) {
     land->ClearRows();
     caret->Reset(land);

@@ -364,8 +364,12 @@ class TQELUndo : public TObject {
   // The marks of fields, comments, bookmarks and permissions in the
   // paragraphs of ASel's range, with their chains, before a deletion
   // there: see TQELUndoDataMarks. Recorded before the removed text, so
-  // that its replay comes after the text is back.
-  void AddMarks(TQELCommand ACmd, const TQELLogSelection* ASel);
+  // that its replay comes after the text is back. Whether it recorded any.
+  bool AddMarks(TQELCommand ACmd, const TQELLogSelection* ASel);
+  // Takes out of ACopy, a copy of deleted text recorded with a marks
+  // record, the stand-ins a copy has for marks (bookmark marks without
+  // their bookmark, empty runs): the marks record makes the real ones.
+  static void DropMarkCopies(TQELLogParas* ACopy);
   // A note added to ADoc's footnotes (or endnotes, AEndnote) at AIndex.
   void AddNote(TQELLogDocEditor* ADoc, int32_t AIndex, bool AEndnote);
   // A paragraph-property record for APara; its item, or nil while nothing
@@ -458,10 +462,10 @@ class TQELUndo : public TObject {
   // The marks records of the open group let go of the fields whose chains
   // kept a mark in the text.
   void SettleMarks();
-  // Deletes ASel's range of ADoc for a replay, the fields of the chains
-  // it takes every mark of kept (FReplayKeepers) for the records that
-  // put the marks back.
-  void ReplayDelete(TQELLogDocEditor* ADoc, TQELLogSelection* ASel);
+  // Runs ADelete, a replay's deletion over AParas, the fields of the
+  // chains it takes every mark of kept (FReplayKeepers) for the records
+  // that put the marks back.
+  void KeepFieldsOver(const std::vector<TQELLogPara*>& AParas, const std::function<void()>& ADelete);
 
   std::vector<std::unique_ptr<TQELCharRunLinked>> FReplayKeepers;
 
