@@ -452,6 +452,23 @@ bool TQELUndo::AddMarks(TQELCommand ACmd, const TQELLogSelection* ASel)
   return true;
 }
 
+bool TQELUndo::AddPasteMarks(TQELLogDocEditor* ADoc)
+{
+  if (!ADoc || ADoc != FFocusDoc) return false;
+  TQELLogSelection range;
+  TQELLogSelections* sels = ADoc->GetSelections();
+  const TQELLogSelection* sel = sels->Count() > 0 ? sels->GetItems(sels->Count() - 1) : nullptr;
+  if (sel && sel->Valid() && !sel->IsEmpty()) {
+    range.Assign(sel);
+  } else {
+    TQELLogPara* para = ADoc->GetCaretPos()->FPara;
+    if (!para) return false;
+    range.GetFirst()->Assign(para, 1);
+    range.GetLast()->Assign(para, para->EndOfParaPos());
+  }
+  return AddMarks(zocClipboardPaste, &range);
+}
+
 void TQELUndo::SettleMarks()
 {
   for (int32_t i = FUndoData->Count() - 1; i >= 0; --i) {
@@ -731,6 +748,13 @@ void TQELUndo::AddPaste(const TQELLogParaItem* AFirst, int32_t ACount, int32_t A
     --from;
   }
   DeleteCaretRecordsFrom(from);
+  // With the marks of the paragraph recorded before the paste, the
+  // paragraph as it was needs no stand-ins for them.
+  for (int32_t i = FUndoData->Count() - 1; i >= 0 && FUndoData->GetItems(i)->FGroup == FGroupCount; --i)
+    if (FUndoData->GetItems(i)->Type_() == audtMarks) {
+      DropMarkCopies(AFormer.get());
+      break;
+    }
   Append(std::make_unique<TQELUndoDataPaste>(FGroupCount, std::move(AFormer), TQELParaPath::Of(AFirst), ACount,
                                              ACharPos));
 }
@@ -1238,7 +1262,22 @@ void TQELUndo::UndoPaste(TQELUndoDataPaste* AUndo)
   // Nothing may point into the pasted items once they are gone; the older
   // records put the caret back where it was.
   TQELCaretLogPhyPosition* caret = ForgetPlaces(doc);
-  for (int32_t i = at + AUndo->FCount - 1; i >= at; --i) list->Delete(i);
+  std::vector<TQELLogPara*> pasted;
+  TQELLogParasIterator inTables;
+  inTables.FParaEvent = [&pasted](TObject* AItem) { pasted.push_back(static_cast<TQELLogPara*>(AItem)); };
+  for (int32_t i = at; i < at + AUndo->FCount; ++i) {
+    TQELLogParaItem* item = list->GetItems(i);
+    if (item->Type_() == alptPara) {
+      pasted.push_back(static_cast<TQELLogPara*>(item));
+      continue;
+    }
+    auto* table = static_cast<TQELTable*>(item);
+    for (int32_t r = 0; r < table->Count(); ++r)
+      for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) inTables.Iterate(table->GetRows(r)->GetCells(c)->GetParas());
+  }
+  KeepFieldsOver(pasted, [list, at, AUndo] {
+    for (int32_t i = at + AUndo->FCount - 1; i >= at; --i) list->Delete(i);
+  });
   list->Insert(at, AUndo->FParas.get());
   list->Validate();
   // Exactly their own properties again, none where they had none (a

@@ -366,6 +366,9 @@ class TQELUndo : public TObject {
   // there: see TQELUndoDataMarks. Recorded before the removed text, so
   // that its replay comes after the text is back. Whether it recorded any.
   bool AddMarks(TQELCommand ACmd, const TQELLogSelection* ASel);
+  // The marks of the paragraphs a paste in ADoc lands in (the selection
+  // it replaces, or the caret's paragraph), recorded before the paste.
+  bool AddPasteMarks(TQELLogDocEditor* ADoc);
   // Takes out of ACopy, a copy of deleted text recorded with a marks
   // record, the stand-ins a copy has for marks (bookmark marks without
   // their bookmark, empty runs): the marks record makes the real ones.
