@@ -526,7 +526,7 @@ void TQELUndo::UndoMarks(TQELUndoDataMarks* AUndo)
     }
     paras[pi] = para;
     TQELCharRuns* runs = para->GetCharRuns();
-    runs->Sync(0);
+    runs->Reindex();
     std::vector<TQELCharRunLinked*> now;
     for (int32_t i = 0; i < para->Count(); ++i)
       if (TQELCharRunLinked* mark = KeptMark(para->GetItems(i))) now.push_back(mark);
@@ -534,8 +534,12 @@ void TQELUndo::UndoMarks(TQELUndoDataMarks* AUndo)
     TQELCharRunLinked* before = nullptr;  // the mark last matched or made
     for (size_t mi = 0; mi < entry.Marks.size(); ++mi) {
       const auto& m = entry.Marks[mi];
-      if (j < now.size() && now[j]->GetLinkedType() == m.Kind && now[j]->GetStartPos() == m.CharPos) {
-        live[pi][mi] = before = now[j++];
+      // Marks the paragraph has beyond those recorded are passed over.
+      size_t k = j;
+      while (k < now.size() && !(now[k]->GetLinkedType() == m.Kind && now[k]->GetStartPos() == m.CharPos)) ++k;
+      if (k < now.size()) {
+        live[pi][mi] = before = now[k];
+        j = k + 1;
         continue;
       }
       if (m.Chain < 0) continue;
@@ -562,7 +566,7 @@ void TQELUndo::UndoMarks(TQELUndoDataMarks* AUndo)
       TQELCharRunLinked* mark = runs->InsertLinked(nullptr, index, m.Kind);
       mark->SetCHPX(m.CHPX.get());
       mark->SetReadOnly(m.ReadOnly);
-      runs->Sync(0);
+      runs->Reindex();
       made.insert(mark);
       live[pi][mi] = before = mark;
     }
@@ -579,12 +583,19 @@ void TQELUndo::UndoMarks(TQELUndoDataMarks* AUndo)
       members.push_back(mark);
       memberParas.push_back(paras[size_t(pi)]);
     }
+    // Every mark in the text linked with them now: one that is no member
+    // (left over from an edit undo did not take back) leaves the chain.
+    std::vector<TQELCharRunLinked*> linked;
+    std::unordered_set<const TQELCharRunLinked*> seen;
+    for (TQELCharRunLinked* member : members)
+      for (TQELCharRunLinked* m = member->GetFirst(); m; m = m->GetLinkedNext())
+        if (m->GetParent() && seen.insert(m).second) linked.push_back(m);
     TObject* field = nullptr;
     if (members.size() == chain.Members.size()) {
       if (chain.Keeper && !chain.Keeper->GetLinkedPrev() && !chain.Keeper->GetLinkedNext())
         field = chain.Keeper->ReleaseField();
-      for (size_t i = 0; !field && i < members.size(); ++i)
-        if (members[i]->GetOwnsField() && members[i]->GetField() == chain.Field) field = members[i]->ReleaseField();
+      for (size_t i = 0; !field && i < linked.size(); ++i)
+        if (linked[i]->GetOwnsField() && linked[i]->GetField() == chain.Field) field = linked[i]->ReleaseField();
       for (size_t i = 0; !field && i < FReplayKeepers.size(); ++i)
         if (FReplayKeepers[i]->GetField() == chain.Field) {
           field = FReplayKeepers[i]->ReleaseField();
@@ -599,6 +610,12 @@ void TQELUndo::UndoMarks(TQELUndoDataMarks* AUndo)
       continue;
     }
     TQELCharRunLinked::LinkChain(members, size_t(chain.Holder), field);
+    const std::unordered_set<const TQELCharRunLinked*> kept(members.begin(), members.end());
+    for (TQELCharRunLinked* m : linked)
+      if (!kept.count(m)) {
+        TQELCharRunLinked::LinkChain({m}, 1, nullptr);
+        m->GetParent()->Delete(m->GetIndex());
+      }
     if (TQELFieldSelectionImpl* sel = FieldRangeOf(field)) {
       if (chain.RangeFirst >= 0) {
         sel->FFirstRun = members[size_t(chain.RangeFirst)];

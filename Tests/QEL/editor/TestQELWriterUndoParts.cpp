@@ -381,6 +381,27 @@ TEST_F(WriterUndoParts, UndoGivesBackCommentsAndBookmarksDeletedWithTheirParagra
           ParaXml(TextRun("after")),
       {{"word/comments.xml", kCommentsPart, "comments", ""}});
   auto cellBlock = [](WriterUndoParts& F) { F.Select(F.CellPara(0, 0, 0), 1, F.CellPara(0, 1, 1), 3); };
+  // A bookmark over a word of a foot note's text.
+  const std::string inNote = Doc(
+      ParaXml(TextRun("Body with a foot note") + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr>"
+                                                  "<w:footnoteReference w:id=\"1\"/></w:r>"),
+      {{"word/footnotes.xml",
+        WordPart("footnotes",
+                 "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+                 "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/>"
+                 "</w:r></w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" +
+                     TextRun(" The ") + "<w:bookmarkStart w:id=\"0\" w:name=\"noted\"/>" + TextRun("foot") +
+                     "<w:bookmarkEnd w:id=\"0\"/>" + TextRun(" note.") + "</w:p></w:footnote>"),
+        "footnotes", ""}});
+  auto inTheNote = [](WriterUndoParts& F) {
+    TQELLogDocEditor* notes = F.Main()->GetFootnotes();
+    F.W->GetEditor()->SetFocusDoc(notes);
+    TQELLogPara* para = notes->GetLogParas()->_LastPara();
+    F.Select(para, 3, para, para->EndOfParaPos() - 2);
+  };
+  auto markGone = [](WriterUndoParts& F) {
+    EXPECT_EQ(Count(F.Part("word/footnotes.xml"), "bookmarkStart"), 0u) << "the bookmark was not deleted";
+  };
   const std::vector<PartsCase> cases = {
       {"Select All, Delete", annotated, {PressCtrl('A'), Press(kVkDel)}, {}},
       {"Select All, Cut, typed, pasted", annotated,
@@ -405,6 +426,8 @@ TEST_F(WriterUndoParts, UndoGivesBackCommentsAndBookmarksDeletedWithTheirParagra
       {"in table cells, tracked, the block of cells deleted", inCells, {TrackOn(), cellBlock, Press(kVkDel)}, {}},
       {"in table cells, Select All, Delete", inCells, {PressCtrl('A'), Press(kVkDel)}, {}},
       {"in table cells, Select All, Cut, pasted", inCells, {PressCtrl('A'), PressCtrl('X'), PressCtrl('V')}, {}},
+      {"in a foot note", inNote, {inTheNote, Press(kVkDel)}, markGone},
+      {"in a foot note, typed over", inNote, {inTheNote, TypeText(u"x")}, markGone},
       // Real files: an RTF with a table of contents over 14 bookmarks, and
       // one with 40 bookmarks, comments and tables.
       {"an RTF's bookmarks and fields: Select All, Cut, typed, pasted", "data:corpus/rtf/rtfpipe-rtf2xml-toc.rtf",
