@@ -355,9 +355,11 @@ std::string TwoSections()
              TextRun("First part.") + "</w:p>" + ParaXml(TextRun("Second part.")) + ParaXml(TextRun("Third.")));
 }
 
-// Deleting over a comment and a bookmark whole, or over the paragraph
-// holding them, typed over, cut and pasted, tracked or not: a full undo
-// gives every part back as it was opened.
+// Deleting over a comment and a bookmark whole, over one of their marks,
+// or over the paragraph holding them, typed over, cut and pasted, tracked
+// or not, in the body, in table cells and in a foot note, or pasting into
+// their paragraph; and real RTF files with many bookmarks cut whole: a
+// full undo gives every part back as it was opened.
 TEST_F(WriterUndoParts, UndoGivesBackCommentsAndBookmarksDeletedWithTheirParagraph)
 {
   const std::string annotated = Annotated();
