@@ -46,6 +46,15 @@ std::unique_ptr<TQELCharRun> CopyRunPiece(TQELCharRuns* ADest, const TQELCharRun
   return r;
 }
 
+// The run of this list at CP (a chain's last mark may live elsewhere: then
+// this list's last run stands for it).
+TQELCharRun* FindRun(TQELCharRuns* ARuns, int32_t CP, bool AExact)
+{
+  TQELCharRun* r = ARuns->FindAbsolute(CP, AExact);
+  if (r && r->GetParent() != ARuns) r = ARuns->Last();
+  return r;
+}
+
 }  // namespace
 
 // ============================================================================
@@ -462,6 +471,9 @@ TQELLogParaItem* TQELLogPara::Clone(TQELLogParasBase* AParas) const
 {
   if (!AParas) return nullptr;
   TQELLogPara* p = AParas->InsertPara(AParas->Count());
+  // Exactly this paragraph's own properties, none inherited from the
+  // paragraph before it in the copy.
+  if (TQELPAPX* own = p->GetPAPX()) own->Clear();
   p->Assign(this, true);
   return p;
 }
@@ -470,11 +482,12 @@ TQELLogPara* TQELLogPara::Clone(TQELLogParasBase* AParas, int32_t ALogPos1, int3
 {
   if (!AParas) return nullptr;
   TQELLogPara* p = AParas->InsertPara(AParas->Count());
+  if (TQELPAPX* own = p->GetPAPX()) own->Clear();
   p->Assign(this, false);
   p->FPilcrow = FPilcrow;
-  TQELCharRun* r1 = FCharRuns->FindAbsolute(ALogPos1, true);
-  TQELCharRun* r2 = FCharRuns->FindAbsolute(ALogPos2, true);
-  if (!r1 || !r2 || r1->GetParent() != FCharRuns.get() || r2->GetParent() != FCharRuns.get()) return p;
+  TQELCharRun* r1 = FindRun(FCharRuns.get(), ALogPos1, true);
+  TQELCharRun* r2 = FindRun(FCharRuns.get(), ALogPos2, true);
+  if (!r1 || !r2) return p;
   TQELCharRuns* dst = p->FCharRuns.get();
   // From the paragraph's end the lookup finds the last run, which holds
   // none of the range: a break or picture run would be copied whole.
@@ -551,16 +564,6 @@ int32_t TQELLogPara::RootIndex() const
 // Runs and text queries
 // ============================================================================
 
-namespace {
-// The run of this list at CP (a chain's last mark may live elsewhere: then
-// this list's last run stands for it).
-TQELCharRun* FindRun(TQELCharRuns* ARuns, int32_t CP, bool AExact)
-{
-  TQELCharRun* r = ARuns->FindAbsolute(CP, AExact);
-  if (r && r->GetParent() != ARuns) r = ARuns->Last();
-  return r;
-}
-}  // namespace
 
 TQELCHPX* TQELLogPara::LastCHPX() const { return CRLast() ? CRLast()->GetCHPX() : nullptr; }
 

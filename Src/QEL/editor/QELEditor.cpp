@@ -290,6 +290,9 @@ void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelecti
   // container's last paragraph's end leaves that paragraph, and undo puts
   // back its text, not another paragraph.
   if (!ASel->CopyContent(copy.get()) || copy->Count() == 0) return;
+  // The marks on the text, before it (their replay comes after the text
+  // is back and makes the marks the copy only stands in for).
+  if (AUndo->AddMarks(zocDelSelection, ASel)) TQELUndo::DropMarkCopies(copy.get());
   if (!ASel->SamePara() || ASel->IsEntirePara() || copy->Count() != 1 || copy->GetItems(0)->Type_() != alptPara) {
     // The last paragraph joins the first: its own properties come back
     // after its text.

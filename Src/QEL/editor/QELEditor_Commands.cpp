@@ -24,6 +24,21 @@
 
 namespace {
 
+// A clipboard command; before a paste, the marks of the paragraphs it lands
+// in are recorded for its undo (kept only when the paste changed something).
+void Paste(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELCommand ACmd, TQELClipboardFormat AFormat)
+{
+  if (ACmd != zocClipboardPaste) {
+    ADoc->CmdClipboard(ACmd, AFormat);
+    return;
+  }
+  const int32_t mark = AUndo->GetUndoData()->Count();
+  const bool marks = AUndo->AddPasteMarks(ADoc);
+  const int64_t stamp = AUndo->GetChangeStamp();
+  ADoc->CmdClipboard(ACmd, AFormat);
+  if (marks && AUndo->GetChangeStamp() == stamp) AUndo->DeleteFrom(mark);
+}
+
 // Closes a command frame on every way out, exceptions included.
 class EditorFrameGuard {
  public:
@@ -357,7 +372,7 @@ void TQELEditor::DispatchCommand(TQELCommand ACmd)
       BeforeCommandFormat(ACmd);
       FFocusDoc->CmdFormat(ACmd);
       break;
-    case zoccClipboard: FFocusDoc->CmdClipboard(ACmd, acfNone); break;
+    case zoccClipboard: Paste(FUndo.get(), FFocusDoc, ACmd, acfNone); break;
     case zoccSelect:
       if (IsVerticalMove(ACmd)) {
         KeepCaretX();
@@ -748,7 +763,7 @@ void TQELEditor::CommandUI(TQELCommand ACmd, int32_t AVal)
   } else {
     switch (ACmd) {
       case zocControlZoom: FGDI->FZoom = AVal; break;
-      case zocClipboardPaste: FFocusDoc->CmdClipboard(ACmd, TQELClipboardFormat(AVal)); break;
+      case zocClipboardPaste: Paste(FUndo.get(), FFocusDoc, ACmd, TQELClipboardFormat(AVal)); break;
       case zocGraphicInsertShapeAtMouse:
       case zocGraphicInsertTextBoxAtMouse:
         if (FMouseResponder == FDefMouseResponder.get()) {

@@ -1,6 +1,8 @@
 #include "QEL/editor/QELUndo.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Platform/QELException.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -11,6 +13,7 @@
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELTAP.h"
 
@@ -301,6 +304,79 @@ void UndoCopyCellProps(TQELTableCellProps* ADest, const TQELTableCellProps* ASou
 
 }  // namespace
 
+// ---- Linked marks ------------------------------------------------------------------
+
+namespace {
+
+// The marks undo puts back into their chains: fields, comments, bookmarks
+// and permissions (the paragraph marks of revisions name paragraphs, which
+// the text records give back themselves).
+TQELCharRunLinked* KeptMark(TQELCharRun* ARun)
+{
+  auto* mark = dynamic_cast<TQELCharRunLinked*>(ARun);
+  return mark && mark->GetLinkedType() != acrltRevision ? mark : nullptr;
+}
+
+TQELFieldSelectionImpl* FieldRangeOf(const TObject* AField)
+{
+  TQELFieldSelection* sel = nullptr;
+  if (auto* markup = dynamic_cast<const TQELMarkup*>(AField))
+    sel = markup->GetSelection();
+  else if (auto* field = dynamic_cast<const TQELComplexField*>(AField))
+    sel = field->GetSelection();
+  return dynamic_cast<TQELFieldSelectionImpl*>(sel);
+}
+
+// The first (or last) paragraph of the outermost table around APara, or
+// APara outside tables.
+TQELLogPara* OutermostEnd(TQELLogPara* APara, bool AFirst)
+{
+  TQELLogParaItem* item = APara;
+  while (item && item->GetParas() && item->GetParas()->Cell() && item->GetParas()->Cell()->Table())
+    item = item->GetParas()->Cell()->Table();
+  while (item && item->Type_() == alptTable) {
+    auto* table = static_cast<TQELTable*>(item);
+    TQELTableCell* cell = AFirst ? table->FirstCell() : table->LastCell();
+    TQELLogParas* paras = cell ? cell->GetParas() : nullptr;
+    if (!paras || paras->Count() == 0) return APara;
+    item = AFirst ? paras->GetItems(0) : paras->_Last();
+  }
+  return item ? static_cast<TQELLogPara*>(item) : APara;
+}
+
+// The paragraphs a deletion of ASel's range takes text from, in reading
+// order; over tables, those of the tables its ends lie in whole.
+std::vector<TQELLogPara*> MarkRangeParas(const TQELLogSelection* ASel)
+{
+  std::vector<TQELLogPara*> paras;
+  if (!ASel || !ASel->Valid()) return paras;
+  TQELLogPara* p1 = ASel->GetFirst()->FPara;
+  TQELLogPara* p2 = ASel->GetLast()->FPara;
+  if (ASel->SpansTables()) {
+    p1 = OutermostEnd(p1, true);
+    p2 = OutermostEnd(p2, false);
+  }
+  for (TQELLogPara* p = p1; p; p = ReadingNext(p)) {
+    paras.push_back(p);
+    if (p == p2) break;
+  }
+  return paras;
+}
+
+// The first mark of every chain with a mark in AParas, once each.
+std::vector<TQELCharRunLinked*> ChainsIn(const std::vector<TQELLogPara*>& AParas)
+{
+  std::vector<TQELCharRunLinked*> firsts;
+  std::unordered_set<const TQELCharRunLinked*> seen;
+  for (TQELLogPara* p : AParas)
+    for (int32_t i = 0; i < p->Count(); ++i)
+      if (TQELCharRunLinked* mark = KeptMark(p->GetItems(i)))
+        if (seen.insert(mark->GetFirst()).second) firsts.push_back(mark->GetFirst());
+  return firsts;
+}
+
+}  // namespace
+
 TQELUndoDataTableFormats::TQELUndoDataTableFormats(TQELCommand ACmd, int32_t AGroup, TQELTableCell* ACell)
     : TQELUndoDataCell(ACmd, AGroup, ACell)
 {
@@ -324,6 +400,283 @@ TQELUndoDataTableFormats::TQELUndoDataTableFormats(TQELCommand ACmd, int32_t AGr
 
 TQELUndoDataTableFormats::~TQELUndoDataTableFormats() = default;
 
+TQELUndoDataMarks::TQELUndoDataMarks(TQELCommand ACmd, int32_t AGroup) : TQELUndoData(ACmd, AGroup) {}
+
+// A keeper still holding its field frees it: no mark in the text names it.
+TQELUndoDataMarks::~TQELUndoDataMarks() = default;
+
+bool TQELUndo::AddMarks(TQELCommand ACmd, const TQELLogSelection* ASel)
+{
+  if (!ShallAdd() || !FFocusDoc) return false;
+  const std::vector<TQELLogPara*> range = MarkRangeParas(ASel);
+  const std::vector<TQELCharRunLinked*> firsts = ChainsIn(range);
+  if (firsts.empty()) return false;
+  auto rec = std::make_unique<TQELUndoDataMarks>(ACmd, FGroupCount);
+  std::unordered_map<const TQELCharRuns*, TQELLogPara*> owners;
+  for (TQELLogPara* p : range) owners[p->GetCharRuns()] = p;
+  bool scanned = false;
+  std::unordered_map<const TQELLogPara*, int32_t> paraIndex;
+  std::unordered_map<const TQELCharRunLinked*, std::pair<int32_t, int32_t>> where;
+  auto addPara = [&](TQELLogPara* APara) {
+    if (paraIndex.count(APara)) return;
+    const int32_t pi = int32_t(rec->FParas.size());
+    TQELUndoDataMarks::TPara entry;
+    entry.Path = TQELParaPath::Of(APara);
+    for (int32_t i = 0; i < APara->Count(); ++i) {
+      TQELCharRunLinked* mark = KeptMark(APara->GetItems(i));
+      if (!mark) continue;
+      TQELUndoDataMarks::TMark m;
+      m.Kind = mark->GetLinkedType();
+      m.CharPos = mark->GetStartPos();
+      m.ReadOnly = mark->GetReadOnly();
+      if (const TQELCHPX* x = mark->GetCHPX()) {
+        m.CHPX = std::make_unique<TQELCHPX>(x->FCHP);
+        m.CHPX->Assign(x, nullptr);
+      }
+      where[mark] = {pi, int32_t(entry.Marks.size())};
+      entry.Marks.push_back(std::move(m));
+    }
+    paraIndex[APara] = pi;
+    rec->FParas.push_back(std::move(entry));
+  };
+  for (TQELLogPara* p : range) addPara(p);
+  for (TQELCharRunLinked* first : firsts) {
+    TQELUndoDataMarks::TChain chain;
+    std::vector<TQELCharRunLinked*> members;
+    for (TQELCharRunLinked* m = first; m; m = m->GetLinkedNext()) {
+      if (!m->GetParent()) continue;  // the keeper of an earlier record
+      auto w = where.find(m);
+      if (w == where.end()) {
+        // A mark of the chain outside the range: its paragraph is looked
+        // up in the whole document (once).
+        auto o = owners.find(m->GetParent());
+        if (o == owners.end() && !scanned) {
+          scanned = true;
+          TQELLogParasIterator all;
+          all.FParaEvent = [&owners](TObject* AItem) {
+            auto* p = static_cast<TQELLogPara*>(AItem);
+            owners[p->GetCharRuns()] = p;
+          };
+          all.Iterate(FFocusDoc->GetLogParas());
+          o = owners.find(m->GetParent());
+        }
+        if (o == owners.end()) {
+          members.clear();  // a chain reaching out of the document
+          break;
+        }
+        addPara(o->second);
+        w = where.find(m);
+        if (w == where.end()) {
+          members.clear();
+          break;
+        }
+      }
+      if (m->GetField() && (!chain.Field || m->GetOwnsField())) {
+        chain.Field = m->GetField();
+        chain.Holder = int32_t(members.size());
+      }
+      chain.Members.push_back(w->second);
+      members.push_back(m);
+    }
+    if (members.empty() || !chain.Field) continue;
+    if (TQELFieldSelectionImpl* sel = FieldRangeOf(chain.Field))
+      for (size_t i = 0; i < members.size(); ++i) {
+        if (sel->FFirstRun == members[i]) chain.RangeFirst = int32_t(i);
+        if (sel->FLastRun == members[i]) chain.RangeLast = int32_t(i);
+      }
+    chain.Keeper = TQELCharRunLinked::NewKeeper(first);
+    const int32_t ci = int32_t(rec->FChains.size());
+    for (const auto& [pi, mi] : chain.Members) rec->FParas[size_t(pi)].Marks[size_t(mi)].Chain = ci;
+    rec->FChains.push_back(std::move(chain));
+  }
+  if (rec->FChains.empty()) return false;
+  Append(std::move(rec));
+  return true;
+}
+
+bool TQELUndo::AddPasteMarks(TQELLogDocEditor* ADoc)
+{
+  if (!ADoc || ADoc != FFocusDoc) return false;
+  TQELLogSelection range;
+  TQELLogSelections* sels = ADoc->GetSelections();
+  const TQELLogSelection* sel = sels->Count() > 0 ? sels->GetItems(sels->Count() - 1) : nullptr;
+  if (sel && sel->Valid() && !sel->IsEmpty()) {
+    range.Assign(sel);
+  } else {
+    TQELLogPara* para = ADoc->GetCaretPos()->FPara;
+    if (!para) return false;
+    range.GetFirst()->Assign(para, 1);
+    range.GetLast()->Assign(para, para->EndOfParaPos());
+  }
+  return AddMarks(zocClipboardPaste, &range);
+}
+
+void TQELUndo::SettleMarks()
+{
+  for (int32_t i = FUndoData->Count() - 1; i >= 0; --i) {
+    TQELUndoData* rec = FUndoData->GetItems(i);
+    if (rec->FGroup != FGroupCount) break;
+    auto* marks = dynamic_cast<TQELUndoDataMarks*>(rec);
+    if (!marks || marks->FSettled) continue;
+    marks->FSettled = true;
+    // A chain that kept a mark in the text keeps its field there: the
+    // keeper hands it back (when the last mark gave it to it) and goes.
+    for (auto& chain : marks->FChains)
+      if (chain.Keeper && chain.Keeper->GetLinkedPrev()) chain.Keeper.reset();
+  }
+}
+
+void TQELUndo::KeepFieldsOver(const std::vector<TQELLogPara*>& AParas, const std::function<void()>& ADelete)
+{
+  const size_t from = FReplayKeepers.size();
+  for (TQELCharRunLinked* first : ChainsIn(AParas)) FReplayKeepers.push_back(TQELCharRunLinked::NewKeeper(first));
+  ADelete();
+  for (size_t i = FReplayKeepers.size(); i-- > from;)
+    if (FReplayKeepers[i]->GetLinkedPrev()) FReplayKeepers.erase(FReplayKeepers.begin() + std::ptrdiff_t(i));
+}
+
+void TQELUndo::DropMarkCopies(TQELLogParas* ACopy)
+{
+  TQELLogParasIterator all;
+  all.FParaEvent = [](TObject* AItem) {
+    TQELCharRuns* runs = static_cast<TQELLogPara*>(AItem)->GetCharRuns();
+    for (int32_t i = runs->Count() - 1; i >= 0 && runs->Count() > 1; --i) {
+      TQELCharRun* r = runs->GetItems(i);
+      if (r->Type_() == acrtLinked || r->CanDelete()) runs->Detach(i);
+    }
+    runs->Reindex();
+  };
+  all.Iterate(ACopy);
+}
+
+void TQELUndo::UndoMarks(TQELUndoDataMarks* AUndo)
+{
+  TQELLogDocEditor* doc = AUndo->FDoc;
+  // Every paragraph's marks as recorded, matched in order against those it
+  // has now; a missing one is made again at its place.
+  std::vector<std::vector<TQELCharRunLinked*>> live(AUndo->FParas.size());
+  std::vector<TQELLogPara*> paras(AUndo->FParas.size(), nullptr);
+  std::unordered_set<const TQELCharRunLinked*> made;
+  for (size_t pi = 0; pi < AUndo->FParas.size(); ++pi) {
+    const auto& entry = AUndo->FParas[pi];
+    live[pi].assign(entry.Marks.size(), nullptr);
+    TQELLogPara* para;
+    try {
+      para = entry.Path.Para(doc);
+    } catch (const QELException&) {
+      continue;  // the paragraph is gone: its chains are left as they are
+    }
+    paras[pi] = para;
+    TQELCharRuns* runs = para->GetCharRuns();
+    runs->Reindex();
+    std::vector<TQELCharRunLinked*> now;
+    for (int32_t i = 0; i < para->Count(); ++i)
+      if (TQELCharRunLinked* mark = KeptMark(para->GetItems(i))) now.push_back(mark);
+    size_t j = 0;
+    TQELCharRunLinked* before = nullptr;  // the mark last matched or made
+    for (size_t mi = 0; mi < entry.Marks.size(); ++mi) {
+      const auto& m = entry.Marks[mi];
+      // Marks the paragraph has beyond those recorded are passed over.
+      size_t k = j;
+      while (k < now.size() && !(now[k]->GetLinkedType() == m.Kind && now[k]->GetStartPos() == m.CharPos)) ++k;
+      if (k < now.size()) {
+        live[pi][mi] = before = now[k];
+        j = k + 1;
+        continue;
+      }
+      if (m.Chain < 0) continue;
+      // After the mark before it when that stands at the same place, else
+      // before the first run from its place on, a run holding it split.
+      int32_t index = runs->Count();
+      if (before && before->GetParent() == runs && before->GetStartPos() == m.CharPos) {
+        index = before->GetIndex() + 1;
+      } else {
+        for (int32_t k = 0; k < runs->Count(); ++k) {
+          TQELCharRun* r = runs->GetItems(k);
+          if (r->Len() > 0 && r->GetStartPos() < m.CharPos && r->GetEndPos() > m.CharPos && r->IsNotAtom()) {
+            runs->SplitAndInsert(r, m.CharPos);
+            index = k + 1;
+            break;
+          }
+          if (r->GetStartPos() >= m.CharPos) {
+            index = k;
+            break;
+          }
+        }
+        if (before && before->GetParent() == runs) index = std::max(index, before->GetIndex() + 1);
+      }
+      TQELCharRunLinked* mark = runs->InsertLinked(nullptr, index, m.Kind);
+      mark->SetCHPX(m.CHPX.get());
+      mark->SetReadOnly(m.ReadOnly);
+      runs->Reindex();
+      made.insert(mark);
+      live[pi][mi] = before = mark;
+    }
+  }
+  // Each chain linked again, its field with the mark that held it: the
+  // record's keeper holds it when every mark had gone, else a mark in the
+  // text, else a keeper of this undo's own deletions.
+  for (auto& chain : AUndo->FChains) {
+    std::vector<TQELCharRunLinked*> members;
+    std::vector<TQELLogPara*> memberParas;
+    for (const auto& [pi, mi] : chain.Members) {
+      TQELCharRunLinked* mark = live[size_t(pi)][size_t(mi)];
+      if (!mark) break;
+      members.push_back(mark);
+      memberParas.push_back(paras[size_t(pi)]);
+    }
+    // Every mark in the text linked with them now: one that is no member
+    // (left over from an edit undo did not take back) leaves the chain.
+    std::vector<TQELCharRunLinked*> linked;
+    std::unordered_set<const TQELCharRunLinked*> seen;
+    for (TQELCharRunLinked* member : members)
+      for (TQELCharRunLinked* m = member->GetFirst(); m; m = m->GetLinkedNext())
+        if (m->GetParent() && seen.insert(m).second) linked.push_back(m);
+    TObject* field = nullptr;
+    if (members.size() == chain.Members.size()) {
+      if (chain.Keeper && !chain.Keeper->GetLinkedPrev() && !chain.Keeper->GetLinkedNext())
+        field = chain.Keeper->ReleaseField();
+      for (size_t i = 0; !field && i < linked.size(); ++i)
+        if (linked[i]->GetOwnsField() && linked[i]->GetField() == chain.Field) field = linked[i]->ReleaseField();
+      for (size_t i = 0; !field && i < FReplayKeepers.size(); ++i)
+        if (FReplayKeepers[i]->GetField() == chain.Field) {
+          field = FReplayKeepers[i]->ReleaseField();
+          FReplayKeepers.erase(FReplayKeepers.begin() + std::ptrdiff_t(i));
+        }
+    }
+    chain.Keeper.reset();
+    if (!field) {
+      // The chain cannot be whole again: the marks made for it go.
+      for (TQELCharRunLinked* mark : members)
+        if (made.count(mark) && mark->GetParent()) mark->GetParent()->Delete(mark->GetIndex());
+      continue;
+    }
+    TQELCharRunLinked::LinkChain(members, size_t(chain.Holder), field);
+    const std::unordered_set<const TQELCharRunLinked*> kept(members.begin(), members.end());
+    for (TQELCharRunLinked* m : linked)
+      if (!kept.count(m)) {
+        TQELCharRunLinked::LinkChain({m}, 1, nullptr);
+        m->GetParent()->Delete(m->GetIndex());
+      }
+    if (TQELFieldSelectionImpl* sel = FieldRangeOf(field)) {
+      if (chain.RangeFirst >= 0) {
+        sel->FFirstRun = members[size_t(chain.RangeFirst)];
+        sel->FFirstPara = memberParas[size_t(chain.RangeFirst)];
+      }
+      if (chain.RangeLast >= 0) {
+        sel->FLastRun = members[size_t(chain.RangeLast)];
+        sel->FLastPara = memberParas[size_t(chain.RangeLast)];
+      }
+    }
+  }
+  for (TQELLogPara* para : paras)
+    if (para) {
+      para->InvalidateFind();
+      para->ClearRows();
+    }
+  doc->SetDirty(true);
+}
+
 // ---- The recorder ------------------------------------------------------------------
 
 TQELUndo::TQELUndo() : FUndoData(std::make_unique<TQELUndoDataList>()) {}
@@ -339,6 +692,7 @@ void TQELUndo::Clear()
 
 void TQELUndo::EndUndo()
 {
+  SettleMarks();
   if (FEnabled) ++FGroupCount;
 }
 
@@ -461,6 +815,13 @@ void TQELUndo::AddPaste(const TQELLogParaItem* AFirst, int32_t ACount, int32_t A
     --from;
   }
   DeleteCaretRecordsFrom(from);
+  // With the marks of the paragraph recorded before the paste, the
+  // paragraph as it was needs no stand-ins for them.
+  for (int32_t i = FUndoData->Count() - 1; i >= 0 && FUndoData->GetItems(i)->FGroup == FGroupCount; --i)
+    if (FUndoData->GetItems(i)->Type_() == audtMarks) {
+      DropMarkCopies(AFormer.get());
+      break;
+    }
   Append(std::make_unique<TQELUndoDataPaste>(FGroupCount, std::move(AFormer), TQELParaPath::Of(AFirst), ACount,
                                              ACharPos));
 }
@@ -894,7 +1255,7 @@ bool TQELUndo::ReplayLast()
       if (rec->Type_() == audtSelection)
         doc->CmdSelect(zocSelectSelection, &sel);
       else
-        doc->CmdDelete(zocDelSelection, &sel);
+        KeepFieldsOver(MarkRangeParas(&sel), [doc, &sel] { doc->CmdDelete(zocDelSelection, &sel); });
       break;
     }
     case audtCell: {
@@ -924,6 +1285,7 @@ bool TQELUndo::ReplayLast()
     }
     case audtNote: UndoNote(static_cast<TQELUndoDataNote*>(rec)); break;
     case audtGraphic: UndoGraphic(static_cast<TQELUndoDataGraphic*>(rec)); break;
+    case audtMarks: UndoMarks(static_cast<TQELUndoDataMarks*>(rec)); break;
     case audtNone: break;
   }
   // A change split by the edit is one change again.
@@ -976,7 +1338,22 @@ void TQELUndo::UndoPaste(TQELUndoDataPaste* AUndo)
   // Nothing may point into the pasted items once they are gone; the older
   // records put the caret back where it was.
   TQELCaretLogPhyPosition* caret = ForgetPlaces(doc);
-  for (int32_t i = at + AUndo->FCount - 1; i >= at; --i) list->Delete(i);
+  std::vector<TQELLogPara*> pasted;
+  TQELLogParasIterator inTables;
+  inTables.FParaEvent = [&pasted](TObject* AItem) { pasted.push_back(static_cast<TQELLogPara*>(AItem)); };
+  for (int32_t i = at; i < at + AUndo->FCount; ++i) {
+    TQELLogParaItem* item = list->GetItems(i);
+    if (item->Type_() == alptPara) {
+      pasted.push_back(static_cast<TQELLogPara*>(item));
+      continue;
+    }
+    auto* table = static_cast<TQELTable*>(item);
+    for (int32_t r = 0; r < table->Count(); ++r)
+      for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) inTables.Iterate(table->GetRows(r)->GetCells(c)->GetParas());
+  }
+  KeepFieldsOver(pasted, [list, at, AUndo] {
+    for (int32_t i = at + AUndo->FCount - 1; i >= at; --i) list->Delete(i);
+  });
   list->Insert(at, AUndo->FParas.get());
   list->Validate();
   // Exactly their own properties again, none where they had none (a
@@ -1094,7 +1471,7 @@ void TQELUndo::UndoEmptyCell(TQELUndoDataCell* AUndo)
   TQELLogSelection all;
   all.GetFirst()->Assign(first, 1);
   all.GetLast()->Assign(last, last->EndOfParaPos());
-  ::DeleteText(paras, &all, nullptr);
+  KeepFieldsOver(MarkRangeParas(&all), [paras, &all] { ::DeleteText(paras, &all, nullptr); });
   if (TQELLogPara* land = paras->_FirstPara()) {
     land->ClearRows();
     caret->Reset(land);
@@ -1150,6 +1527,13 @@ void TQELUndo::UndoNewPara(TQELLogDocEditor* ADoc)
 void TQELUndo::Undo()
 {
   if (Empty()) return;
+  SettleMarks();
+  // The fields this undo's own deletions kept and no record took back
+  // named no mark any more: they go when it is over.
+  struct TKept {
+    std::vector<std::unique_ptr<TQELCharRunLinked>>& Keepers;
+    ~TKept() { Keepers.clear(); }
+  } kept{FReplayKeepers};
   SetRecordUndo(true);
   try {
     const int32_t group = PeekGroup();

@@ -21,11 +21,13 @@
 
 #include "Platform/Lists.h"
 #include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELKeys.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELPropList.h"
 
 class TQELCharRun;
+class TQELCharRunLinked;
 class TQELLogDocEditor;
 class TQELLogPara;
 class TQELLogParaItem;
@@ -52,7 +54,8 @@ enum TQELUndoDataType : uint8_t {
   audtDelete = 12,
   audtCell = 13,
   audtNote = 14,
-  audtGraphic = 15
+  audtGraphic = 15,
+  audtMarks = 16
 };
 
 // Where a paragraph (or table item) stands in its document: the cell at
@@ -293,6 +296,42 @@ class TQELUndoDataNote : public TQELUndoData {
   bool FEndnote;
 };
 
+// The marks of fields, comments, bookmarks and permissions in the
+// paragraphs a deletion takes text from, and the whole chains they belong
+// to, as they stood before it. The replay comes after the text is back:
+// every mark missing from a paragraph is made again at its place, and each
+// chain is linked again in its order, its field with the mark that held it.
+class TQELUndoDataMarks : public TQELUndoData {
+ public:
+  struct TMark {
+    TQELCharRunLinkedType Kind = acrltBookmark;
+    int32_t CharPos = 1;
+    int32_t Chain = -1;  // index into FChains; -1: a chain not kept
+    std::unique_ptr<TQELCHPX> CHPX;
+    bool ReadOnly = false;
+  };
+  struct TPara {
+    TQELParaPath Path;
+    std::vector<TMark> Marks;  // every mark of the paragraph, in order
+  };
+  struct TChain {
+    std::vector<std::pair<int32_t, int32_t>> Members;  // (paragraph, mark) in chain order
+    int32_t Holder = 0;                                  // the member holding the field
+    int32_t RangeFirst = -1, RangeLast = -1;             // the members the field's range runs between
+    const TObject* Field = nullptr;                      // compared only, never followed
+    // Keeps the field alive while every mark of the chain is gone from
+    // the text; dropped once the command is over when a mark stayed.
+    std::unique_ptr<TQELCharRunLinked> Keeper;
+  };
+  TQELUndoDataMarks(TQELCommand ACmd, int32_t AGroup);
+  ~TQELUndoDataMarks() override;
+  TQELUndoDataType Type_() const override { return audtMarks; }
+
+  std::vector<TPara> FParas;
+  std::vector<TChain> FChains;
+  bool FSettled = false;
+};
+
 class TQELUndoDataList : public TObjectList<TQELUndoData> {
  public:
   TQELUndoDataList() : TObjectList<TQELUndoData>(true) {}
@@ -351,6 +390,18 @@ class TQELUndo : public TObject {
   // An inserted table, named by its first cell; its replay takes the
   // table out again and mends what the insertion did at the caret.
   void AddTableInsert(TQELTableCell* AFirstCell, TQELTableInsertMode AMode);
+  // The marks of fields, comments, bookmarks and permissions in the
+  // paragraphs of ASel's range, with their chains, before a deletion
+  // there: see TQELUndoDataMarks. Recorded before the removed text, so
+  // that its replay comes after the text is back. Whether it recorded any.
+  bool AddMarks(TQELCommand ACmd, const TQELLogSelection* ASel);
+  // The marks of the paragraphs a paste in ADoc lands in (the selection
+  // it replaces, or the caret's paragraph), recorded before the paste.
+  bool AddPasteMarks(TQELLogDocEditor* ADoc);
+  // Takes out of ACopy, a copy of deleted text recorded with a marks
+  // record, the stand-ins a copy has for marks (bookmark marks without
+  // their bookmark, empty runs): the marks record makes the real ones.
+  static void DropMarkCopies(TQELLogParas* ACopy);
   // A note added to ADoc's footnotes (or endnotes, AEndnote) at AIndex.
   void AddNote(TQELLogDocEditor* ADoc, int32_t AIndex, bool AEndnote);
   // The floating object AIndex of APara's objects, added by a command.
@@ -403,6 +454,7 @@ class TQELUndo : public TObject {
   void UndoNote(TQELUndoDataNote* AUndo);
   void UndoTableFormats(TQELUndoDataTableFormats* AUndo);
   void UndoGraphic(TQELUndoDataGraphic* AUndo);
+  void UndoMarks(TQELUndoDataMarks* AUndo);
   // A cell a tracked deletion left its text in, marked, emptied again
   // before its text comes back.
   void UndoEmptyCell(TQELUndoDataCell* AUndo);
@@ -443,6 +495,15 @@ class TQELUndo : public TObject {
   void AddPAP(TQELCommand ACmd);
   // Acts on the newest record; false when the replay ends after it.
   bool ReplayLast();
+  // The marks records of the open group let go of the fields whose chains
+  // kept a mark in the text.
+  void SettleMarks();
+  // Runs ADelete, a replay's deletion over AParas, the fields of the
+  // chains it takes every mark of kept (FReplayKeepers) for the records
+  // that put the marks back.
+  void KeepFieldsOver(const std::vector<TQELLogPara*>& AParas, const std::function<void()>& ADelete);
+
+  std::vector<std::unique_ptr<TQELCharRunLinked>> FReplayKeepers;
 
   std::unique_ptr<TQELUndoDataList> FUndoData;
   int32_t FGroupCount = 0;

@@ -673,6 +673,40 @@ void TQELCharRunLinked::LinkAfterLast(TQELCharRunLinked* ANew)
   ANew->FLinkedPrev = last;
 }
 
+std::unique_ptr<TQELCharRunLinked> TQELCharRunLinked::NewKeeper(TQELCharRunLinked* AMark)
+{
+  if (!AMark) return nullptr;
+  auto keeper = std::make_unique<TQELCharRunLinked>(nullptr, nullptr, nullptr, AMark->FLinkedType);
+  AMark->LinkAfterLast(keeper.get());
+  return keeper;
+}
+
+TObject* TQELCharRunLinked::ReleaseField()
+{
+  if (!FOwnsField || !FField) return nullptr;
+  TObject* field = FField;
+  FField = nullptr;
+  FOwnsField = false;
+  if (auto* m = dynamic_cast<TQELMarkup*>(field)) m->FFreeNotify = nullptr;
+  return field;
+}
+
+void TQELCharRunLinked::LinkChain(const std::vector<TQELCharRunLinked*>& AChain, size_t AHolder, TObject* AField)
+{
+  for (size_t i = 0; i < AChain.size(); ++i) {
+    TQELCharRunLinked* m = AChain[i];
+    m->FLinkedPrev = i > 0 ? AChain[i - 1] : nullptr;
+    m->FLinkedNext = i + 1 < AChain.size() ? AChain[i + 1] : nullptr;
+    m->FField = nullptr;
+    m->FOwnsField = false;
+  }
+  if (AHolder >= AChain.size() || !AField) return;
+  TQELCharRunLinked* holder = AChain[AHolder];
+  holder->FField = AField;
+  holder->FOwnsField = true;
+  holder->WatchField();
+}
+
 TQELCharRunLinked* TQELCharRunLinked::AddNext(const TQELCHPX* ACHPX, TQELCharRuns* ARuns)
 {
   if (!ARuns) return nullptr;

@@ -336,6 +336,18 @@ class TQELCharRunLinked : public TQELCharRun {
   TQELCharRunLinkedType GetLinkedType() const { return FLinkedType; }
   TQELCharRunLinked* GetLinkedPrev() const { return FLinkedPrev; }
   TQELCharRunLinked* GetLinkedNext() const { return FLinkedNext; }
+  // A mark in no run list, linked after the last mark of AMark's chain:
+  // while it is there the field outlives every mark of the chain in the
+  // text (the last of them to go hands the field on to it). Freeing it
+  // unlinks it: the mark before it takes the field back, and with no mark
+  // before it the field goes with it.
+  static std::unique_ptr<TQELCharRunLinked> NewKeeper(TQELCharRunLinked* AMark);
+  // The field this mark owns, handed to the caller; nil when it owns none.
+  TObject* ReleaseField();
+  // Links AChain (marks of one kind, in their order) as one chain, their
+  // former links dropped: AChain[AHolder] holds and owns AField, no other
+  // mark holds a field.
+  static void LinkChain(const std::vector<TQELCharRunLinked*>& AChain, size_t AHolder, TObject* AField);
 
  protected:
   void LinkAfterLast(TQELCharRunLinked* ANew);

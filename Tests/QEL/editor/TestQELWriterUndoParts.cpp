@@ -6,7 +6,6 @@
 // every part of the package as it saved right after it was opened.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <regex>
@@ -42,8 +41,13 @@ class WriterUndoParts : public qelwritertest::WriterFixture {
   void Track(bool AOn) { Main()->GetRevision()->SetTrackChanges(AOn); }
   TQELUndo* History() const { return W->GetEditor()->GetUndo(); }
 
+  // A package's bytes, or "data:" and a file of the test data.
   void Open(const std::string& APackage)
   {
+    if (APackage.rfind("data:", 0) == 0) {
+      W->LoadFromFile(qeltest::DataPath16(APackage.substr(5)));
+      return;
+    }
     const std::string path = qeltest::TempDir() + "/opened.docx";
     {
       FILE* f = fopen(path.c_str(), "wb");
@@ -169,18 +173,6 @@ void RunCase(WriterUndoParts& F, const PartsCase& ACase)
   }
 }
 
-// Linked marks (fields, comments, bookmarks) are not yet put back into
-// their chains by undo: the cases that need it run when QEL_UNDO_MARKS=1.
-bool LinkedMarksUndoWanted()
-{
-  const char* want = std::getenv("QEL_UNDO_MARKS");
-  return want && std::string(want) == "1";
-}
-#define QEL_SKIP_UNLESS_LINKED_MARKS()                                                                            \
-  if (!LinkedMarksUndoWanted())                                                                                  \
-  GTEST_SKIP() << "linked marks (fields, comments, bookmarks) are not yet put back into their chains by undo; " \
-                  "QEL_UNDO_MARKS=1 runs this"
-
 size_t Count(const std::string& AText, const std::string& ANeedle)
 {
   size_t n = 0;
@@ -270,7 +262,6 @@ TEST_F(WriterUndoParts, ASelectionHoldingWholeTablesIsDeletedWithThem)
 // first paragraph's text and the field whole.
 TEST_F(WriterUndoParts, UndoOverAFieldStartGivesBackEveryParagraph)
 {
-  QEL_SKIP_UNLESS_LINKED_MARKS();
   const std::string field = Doc(
       ParaXml(TextRun("Start text before the field.") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
               "<w:r><w:instrText xml:space=\"preserve\"> IF 1 = 1 \"yes\" \"no\" </w:instrText></w:r>") +
@@ -283,6 +274,20 @@ TEST_F(WriterUndoParts, UndoOverAFieldStartGivesBackEveryParagraph)
     F.Key(kVkDown, true);
     F.Key(kVkDown, true);
   };
+  // The same field in the first cell of a table, the last paragraph after it.
+  const std::string cellField = Doc(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/>"
+      "</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" +
+      ParaXml(TextRun("Start text before the field.") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+              "<w:r><w:instrText xml:space=\"preserve\"> IF 1 = 1 \"yes\" \"no\" </w:instrText></w:r>") +
+      ParaXml("<w:r><w:instrText xml:space=\"preserve\"> </w:instrText></w:r>") +
+      ParaXml("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + TextRun("yes") +
+              "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + TextRun(" and after the field.")) +
+      "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("Last paragraph.")));
+  auto firstTwoInCell = [](WriterUndoParts& F) {
+    auto* cell = static_cast<TQELTable*>(F.Main()->GetLogParas()->GetItems(0))->GetCells(0, 0)->GetParas();
+    F.Select(cell->GetParas(0), 1, cell->GetParas(2), 1);
+  };
   auto somethingGone = [](WriterUndoParts& F) {
     EXPECT_EQ(Count(F.Part("word/document.xml"), "Start text before the field."), 0u);
   };
@@ -294,6 +299,13 @@ TEST_F(WriterUndoParts, UndoOverAFieldStartGivesBackEveryParagraph)
       {"tracked Delete", field, {TrackOn(), firstTwo, Press(kVkDel)}, {}},
       {"the first paragraph's text only", field,
        {Press(kVkHome, false, true), Press(kVkEnd, true), Press(kVkDel)}, {}},
+      {"tracked, typed over", field, {TrackOn(), firstTwo, TypeText(u"x")}, {}},
+      {"Select All, Delete", field, {PressCtrl('A'), Press(kVkDel)}, {}},
+      {"from its separator on", field,
+       {[](WriterUndoParts& F) { F.Select(F.BodyPara(2), 1, F.BodyPara(3), 5); }, Press(kVkDel)}, {}},
+      {"in a table cell, Delete", cellField, {firstTwoInCell, Press(kVkDel)}, {}},
+      {"in a table cell, Cut, pasted at the end", cellField,
+       {firstTwoInCell, PressCtrl('X'), Press(kVkEnd, false, true), PressCtrl('V')}, {}},
   };
   for (const PartsCase& c : cases) RunCase(*this, c);
 }
@@ -343,16 +355,54 @@ std::string TwoSections()
              TextRun("First part.") + "</w:p>" + ParaXml(TextRun("Second part.")) + ParaXml(TextRun("Third.")));
 }
 
-// Deleting over a comment and a bookmark whole, or over the paragraph
-// holding them, typed over, cut and pasted, tracked or not: a full undo
-// gives every part back as it was opened.
+// Deleting over a comment and a bookmark whole, over one of their marks,
+// or over the paragraph holding them, typed over, cut and pasted, tracked
+// or not, in the body, in table cells and in a foot note, or pasting into
+// their paragraph; and real RTF files with many bookmarks cut whole: a
+// full undo gives every part back as it was opened.
 TEST_F(WriterUndoParts, UndoGivesBackCommentsAndBookmarksDeletedWithTheirParagraph)
 {
-  QEL_SKIP_UNLESS_LINKED_MARKS();
   const std::string annotated = Annotated();
   // From the middle of "Title" to the middle of the next paragraph.
   auto overTwo = [](WriterUndoParts& F) {
     F.Select(F.BodyPara(0), 3, F.BodyPara(1), 6);
+  };
+  // From "remark" to "word" of the paragraph holding them.
+  auto inOne = [](WriterUndoParts& F) { F.Select(F.BodyPara(1), 3, F.BodyPara(1), 23); };
+  // A comment in the first cell, a bookmark from it into the last.
+  const std::string inCells = Doc(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/>"
+      "<w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" +
+          ParaXml(TextRun("A ") + "<w:commentRangeStart w:id=\"0\"/>" + TextRun("remark") +
+                  "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>" +
+                  "<w:bookmarkStart w:id=\"0\" w:name=\"across\"/>" + TextRun(" here")) +
+          "</w:tc><w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" + ParaXml(TextRun("b1")) +
+          "</w:tc></w:tr><w:tr><w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" +
+          ParaXml(TextRun("a2")) + "</w:tc><w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" +
+          ParaXml(TextRun("b") + "<w:bookmarkEnd w:id=\"0\"/>" + TextRun("2")) + "</w:tc></w:tr></w:tbl>" +
+          ParaXml(TextRun("after")),
+      {{"word/comments.xml", kCommentsPart, "comments", ""}});
+  auto cellBlock = [](WriterUndoParts& F) { F.Select(F.CellPara(0, 0, 0), 1, F.CellPara(0, 1, 1), 3); };
+  // A bookmark over a word of a foot note's text.
+  const std::string inNote = Doc(
+      ParaXml(TextRun("Body with a foot note") + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr>"
+                                                  "<w:footnoteReference w:id=\"1\"/></w:r>"),
+      {{"word/footnotes.xml",
+        WordPart("footnotes",
+                 "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+                 "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/>"
+                 "</w:r></w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" +
+                     TextRun(" The ") + "<w:bookmarkStart w:id=\"0\" w:name=\"noted\"/>" + TextRun("foot") +
+                     "<w:bookmarkEnd w:id=\"0\"/>" + TextRun(" note.") + "</w:p></w:footnote>"),
+        "footnotes", ""}});
+  auto inTheNote = [](WriterUndoParts& F) {
+    TQELLogDocEditor* notes = F.Main()->GetFootnotes();
+    F.W->GetEditor()->SetFocusDoc(notes);
+    TQELLogPara* para = notes->GetLogParas()->_LastPara();
+    F.Select(para, 3, para, para->EndOfParaPos() - 2);
+  };
+  auto markGone = [](WriterUndoParts& F) {
+    EXPECT_EQ(Count(F.Part("word/footnotes.xml"), "bookmarkStart"), 0u) << "the bookmark was not deleted";
   };
   const std::vector<PartsCase> cases = {
       {"Select All, Delete", annotated, {PressCtrl('A'), Press(kVkDel)}, {}},
@@ -361,6 +411,31 @@ TEST_F(WriterUndoParts, UndoGivesBackCommentsAndBookmarksDeletedWithTheirParagra
       {"tracked Select All, Delete", annotated, {TrackOn(), PressCtrl('A'), Press(kVkDel)}, {}},
       {"a deletion over two paragraphs", annotated, {overTwo, Press(kVkDel)}, {}},
       {"a deletion over two paragraphs, typed over", annotated, {overTwo, TypeText(u"x")}, {}},
+      {"Backspace over two paragraphs", annotated, {overTwo, Press(kVkBack)}, {}},
+      {"Cut over two paragraphs, pasted at the end", annotated,
+       {overTwo, PressCtrl('X'), Press(kVkEnd, false, true), PressCtrl('V')}, {}},
+      {"tracked, over two paragraphs", annotated, {TrackOn(), overTwo, Press(kVkDel)}, {}},
+      {"tracked, over two paragraphs typed over", annotated, {TrackOn(), overTwo, TypeText(u"x")}, {}},
+      {"inside their paragraph", annotated, {inOne, Press(kVkDel)}, {}},
+      {"inside their paragraph, typed over", annotated, {inOne, TypeText(u"x")}, {}},
+      {"the comment's end and the bookmark's start", annotated,
+       {[](WriterUndoParts& F) { F.Select(F.BodyPara(1), 6, F.BodyPara(1), 18); }, Press(kVkDel)}, {}},
+      {"text pasted into their paragraph", annotated,
+       {[](WriterUndoParts& F) { F.Select(F.BodyPara(0), 1, F.BodyPara(0), 3); }, PressCtrl('C'),
+        [](WriterUndoParts& F) { F.Select(F.BodyPara(1), 5, F.BodyPara(1), 5); }, PressCtrl('V')},
+       {}},
+      {"in table cells, the block of cells deleted", inCells, {cellBlock, Press(kVkDel)}, {}},
+      {"in table cells, tracked, the block of cells deleted", inCells, {TrackOn(), cellBlock, Press(kVkDel)}, {}},
+      {"in table cells, Select All, Delete", inCells, {PressCtrl('A'), Press(kVkDel)}, {}},
+      {"in table cells, Select All, Cut, pasted", inCells, {PressCtrl('A'), PressCtrl('X'), PressCtrl('V')}, {}},
+      {"in a foot note", inNote, {inTheNote, Press(kVkDel)}, markGone},
+      {"in a foot note, typed over", inNote, {inTheNote, TypeText(u"x")}, markGone},
+      // Real files: an RTF with a table of contents over 14 bookmarks, and
+      // one with 40 bookmarks, comments and tables.
+      {"an RTF's bookmarks and fields: Select All, Cut, typed, pasted", "data:corpus/rtf/rtfpipe-rtf2xml-toc.rtf",
+       {PressCtrl('A'), PressCtrl('X'), TypeText(u"typed "), PressCtrl('V')}, {}},
+      {"an RTF's 40 bookmarks: Select All, Cut, typed", "data:corpus/rtf/tika-testRTFTIKA_2899.rtf",
+       {PressCtrl('A'), PressCtrl('X'), TypeText(u"typed ")}, {}},
   };
   for (const PartsCase& c : cases) RunCase(*this, c);
 }
