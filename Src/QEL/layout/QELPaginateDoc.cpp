@@ -1237,14 +1237,14 @@ void TQELPaginatorDoc::DoHeadersFooters(double AWidth, double AX, double AY)
     if (f->GetEven()) f->FPixHeightEven = layOut(f->GetEven(), room, 5);
   }
   FHFMeasured = true;
-  // The notes are laid out when they changed, and also when their rows are
-  // missing or were made at another resolution.
+  // The notes are laid out when they changed, and also when the rows of
+  // any of their paragraphs are missing (an edit let go of them: the pages
+  // must not keep listing them) or were made at another resolution.
   TQELLogDocEditor* notes = FMainDoc->GetFootnotes();
   if (notes && notes->GetLogParas()->Count() > 0) {
-    const TQELLogPara* first = notes->GetLogParas()->First();
-    const bool stale = notes->GetLogParas()->GetPPIX() != FGDI->PixelsPerInchX() ||
-                       notes->GetLogParas()->GetPPIY() != FGDI->PixelsPerInchY() ||
-                       (first && first->GetRows()->Count() == 0);
+    TQELLogParas* paras = notes->GetLogParas();
+    bool stale = paras->GetPPIX() != FGDI->PixelsPerInchX() || paras->GetPPIY() != FGDI->PixelsPerInchY();
+    for (TQELLogPara* p = paras->First(); p && !stale; p = paras->Next(p)) stale = p->GetRows()->Count() == 0;
     if (notes->GetDirty() || stale) {
       double x = AX, y = AY;
       Paginate(notes, AWidth, x, y, false);
