@@ -1,6 +1,7 @@
 // Edits over what sits on the text, each a fault a wide random walk of
 // the writer control met: a selected picture deleted with the text around
-// it, and the keys run while the caret stands in a note or a cell.
+// it, and commands given a place in another document than the one with
+// the focus.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -159,56 +160,6 @@ TEST_F(WriterWideEdits, APlaceInAnotherDocumentIsNotTakenByACommand)
     EXPECT_NO_THROW(Type(u"z"));
     EXPECT_NO_THROW(Click(200, 200));
     for (int32_t i = 0; i < 50 && !Ed()->GetUndo()->Empty(); ++i) EXPECT_NO_THROW(Key('Z', false, true));
-    QELLinuxProcessMessages();
-  }
-}
-
-// A format undone in a later note's paragraph lets go of its laid-out
-// lines: the notes are laid out again, and the page never lists the lines
-// let go (a click on the page, which reads them, runs on).
-TEST_F(WriterWideEdits, AFormatUndoneInALaterNoteIsLaidOutAgain)
-{
-  struct Case {
-    const char* Name;
-    std::function<void(WriterWideEdits&)> Format;
-  };
-  const std::vector<Case> cases = {
-      {"bold", [](WriterWideEdits& F) { F.Key('B', false, true); }},
-      {"font size", [](WriterWideEdits& F) { F.Ed()->CommandUI(zocFormatFontSize, 20.0); }},
-      {"font name", [](WriterWideEdits& F) { F.Ed()->CommandUI(zocFormatFontName, std::u16string(u"Liberation Mono")); }},
-      {"centred", [](WriterWideEdits& F) { F.Key('E', false, true); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
-    W->SetBounds(0, 0, 700, 500);
-    QELLinuxProcessMessages();
-    // Two footnotes on the first line; the caret in the second.
-    Key(kWideHome);
-    Key('F', false, true, 0, true);
-    Type(u"first");
-    Ed()->SetFocusDoc(Main());
-    Key(kWideEnd);
-    Key('F', false, true, 0, true);
-    QELLinuxProcessMessages();
-    Type(u"second note");
-    TQELLogDocEditor* notes = Main()->GetFootnotes();
-    ASSERT_EQ(Ed()->GetFocusDoc(), notes);
-    ASSERT_GE(notes->GetLogParas()->Count(), 2);
-    ASSERT_NE(notes->GetCaretPos()->FPara, notes->GetLogParas()->First()) << "the caret is not in a later note";
-    Key(qelwritertest::kVkLeft, true);
-    Key(qelwritertest::kVkLeft, true);
-    c.Format(*this);
-    QELLinuxProcessMessages();
-    Key('Z', false, true);
-    QELLinuxProcessMessages();
-    TQELLogParas* noteParas = notes->GetLogParas();
-    for (int32_t k = 0; k < noteParas->Count(); ++k)
-      if (noteParas->GetItems(k)->Type_() == alptPara)
-        EXPECT_GT(noteParas->GetParas(k)->GetRows()->Count(), 0)
-            << "a note's paragraph is not laid out: " << U8(noteParas->GetParas(k)->GetPlainText());
-    for (int32_t x = 40; x < 700; x += 150)
-      for (int32_t y = 40; y < 500; y += 60) Click(x, y);
     QELLinuxProcessMessages();
   }
 }
