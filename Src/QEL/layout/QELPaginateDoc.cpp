@@ -27,6 +27,24 @@
 
 namespace {
 
+// Whether a paragraph of AParas, or of the cells of its tables, has no
+// laid-out lines.
+bool AnyParaWithoutRows(const TQELLogParas* AParas, int32_t ADepth = 0)
+{
+  if (!AParas || ADepth > 64) return false;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptPara) {
+      if (static_cast<TQELLogPara*>(item)->GetRows()->Count() == 0) return true;
+    } else if (const auto* table = dynamic_cast<const TQELTable*>(item)) {
+      for (int32_t r = 0; r < table->Count(); ++r)
+        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c)
+          if (AnyParaWithoutRows(table->GetRows(r)->GetCells(c)->GetParas(), ADepth + 1)) return true;
+    }
+  }
+  return false;
+}
+
 // The value text of a parameter of a field, letter case kept; AName is
 // compared ignoring case.
 bool FindParamRaw(const TQELSimpleField* AField, const std::u16string& AName, std::u16string& AValue)
@@ -1244,7 +1262,7 @@ void TQELPaginatorDoc::DoHeadersFooters(double AWidth, double AX, double AY)
   if (notes && notes->GetLogParas()->Count() > 0) {
     TQELLogParas* paras = notes->GetLogParas();
     bool stale = paras->GetPPIX() != FGDI->PixelsPerInchX() || paras->GetPPIY() != FGDI->PixelsPerInchY();
-    for (TQELLogPara* p = paras->First(); p && !stale; p = paras->Next(p)) stale = p->GetRows()->Count() == 0;
+    stale = stale || AnyParaWithoutRows(paras);
     if (notes->GetDirty() || stale) {
       double x = AX, y = AY;
       Paginate(notes, AWidth, x, y, false);
