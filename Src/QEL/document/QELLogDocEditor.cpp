@@ -221,9 +221,10 @@ TQELLogDocEditor::~TQELLogDocEditor()
   FRestriction.reset();
   if (!FParentDoc) {
     FRevision->Clear();
-    // Note reference runs of the body point at the note items: the body
-    // goes before the note lists.
+    // Note reference runs of the body, and of the copy kept of copied
+    // changes, point at the note items: they go before the note lists.
     FLogParas->Clear();
+    FCopiedChanges.reset();
     FHeaders.reset();
     FFooters.reset();
     FTextBoxes.reset();

@@ -164,4 +164,44 @@ TEST_F(WriterWideEdits, APlaceInAnotherDocumentIsNotTakenByACommand)
   }
 }
 
+// A copy of text holding tracked changes is kept for pasting it with
+// them; with a note's reference in it, the writer closes cleanly, the
+// reference freed before the note, whatever else the copy holds.
+TEST_F(WriterWideEdits, ACopyHoldingANoteReferenceIsFreedBeforeTheNote)
+{
+  struct Case {
+    const char* Name;
+    bool Endnote;
+    bool Cut;
+  };
+  const std::vector<Case> cases = {
+      {"a footnote, copied", false, false},
+      {"an endnote, copied", true, false},
+      {"a footnote, cut", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    W->SetBounds(0, 0, 700, 500);
+    QELLinuxProcessMessages();
+    Ed()->CommandUI(zocRevisionTrackChanges);
+    Key(kWideEnd);
+    Type(u"tracked");
+    Key(c.Endnote ? 'D' : 'F', false, true, 0, true);
+    QELLinuxProcessMessages();
+    Type(u"noted");
+    Ed()->SetFocusDoc(Main());
+    Key(kWideEnd);
+    Key(kWideHome, true);
+    Key(c.Cut ? 'X' : 'C', false, true);
+    QELLinuxProcessMessages();
+    W.reset();
+    QELLinuxProcessMessages();
+    W = std::make_unique<TQELWriter>();
+    W->SetParent(&Form);
+    W->SetBounds(0, 0, 900, 700);
+    W->SetFocus();
+  }
+}
+
 }  // namespace
