@@ -23,6 +23,14 @@ inline TQELLogParas* RootParasOf(const TQELLogParaItem* AItem)
   return paras ? paras->RootParas() : nullptr;
 }
 
+// Whether APos stands in the sub-document whose top-level container is
+// ARoot (a command of one document given a place in another, the body's
+// in a note's, does nothing with it).
+inline bool PosIn(const TQELLogParas* ARoot, const TQELLogPos* APos)
+{
+  return ARoot && APos && APos->FPara && RootParasOf(APos->FPara) == ARoot;
+}
+
 // The table cell whose content holds AItem; nil at top level.
 inline TQELTableCell* CellOf(const TQELLogParaItem* AItem)
 {

@@ -61,17 +61,17 @@ void TQELSelections::ItemLeaving(const TQELLogParaItem* AItem)
   for (TQELLogPos* pos : {FAnchor.get(), FTempPos1.get(), FTempPos2.get()})
     if (inside(pos)) pos->Clear();
   if (qeldoc::ItemHoldsCell(AItem, FAnchorCell)) FAnchorCell = nullptr;
-  if (FGraphic) {
+  if (const TQELGraphicObj* graphic = SelectedGraphic()) {
     // The selected graphic floats in a paragraph or stands in a run of one
     // (a table leaving lets go of a graphic in any run: a run does not
     // know its paragraph).
-    const auto* para = dynamic_cast<const TQELLogPara*>(FGraphic->FOwner);
-    const auto* run = dynamic_cast<const TQELCharRun*>(FGraphic->FOwner);
+    const auto* para = dynamic_cast<const TQELLogPara*>(graphic->FOwner);
+    const auto* run = dynamic_cast<const TQELCharRun*>(graphic->FOwner);
     const bool gone = para  ? qeldoc::ItemHolds(AItem, para)
                       : run ? AItem->Type_() != alptPara ||
                                   static_cast<const TQELLogPara*>(AItem)->GetCharRuns() == run->GetParent()
                             : false;
-    if (gone) FGraphic = nullptr;
+    if (gone) Select(nullptr);
   }
   FFormFields->RemoveIf([AItem](const TQELComplexField* AField) {
     const auto* sel = dynamic_cast<const TQELFieldSelectionImpl*>(AField->GetSelection());
@@ -221,9 +221,10 @@ TQELLogDocEditor::~TQELLogDocEditor()
   FRestriction.reset();
   if (!FParentDoc) {
     FRevision->Clear();
-    // Note reference runs of the body point at the note items: the body
-    // goes before the note lists.
+    // Note reference runs of the body, and of the copy kept of copied
+    // changes, point at the note items: they go before the note lists.
     FLogParas->Clear();
+    FCopiedChanges.reset();
     FHeaders.reset();
     FFooters.reset();
     FTextBoxes.reset();

@@ -228,6 +228,7 @@ void TQELLogDocEditor::CmdMove(TQELCommand ACmd, const TQELLogPos* ALogPos)
 {
   // ALogPos may be an end of our selection, which clearing frees.
   TQELLogPos target;
+  if (ALogPos && !qeldoc::PosIn(FLogParas.get(), ALogPos)) return;
   if (ALogPos) target.Assign(ALogPos);
   ClearSelection();
   if (ACmd == zocMovePos && target.FPara) FCaretPos->MoveToPos(&target);
@@ -452,7 +453,7 @@ void TQELLogDocEditor::CmdSelect(TQELCommand ACmd)
 
 void TQELLogDocEditor::CmdSelect(TQELCommand, const TQELLogPos* ALogPos)
 {
-  if (!ALogPos || !ALogPos->FPara) return;
+  if (!qeldoc::PosIn(FLogParas.get(), ALogPos)) return;
   if (FSelections->HasSelection())
     FSelections->CopyToTemp();
   else
@@ -464,7 +465,9 @@ void TQELLogDocEditor::CmdSelect(TQELCommand, const TQELLogPos* ALogPos)
 
 void TQELLogDocEditor::CmdSelect(TQELCommand ACmd, const TQELLogSelection* ASelection)
 {
-  if (ACmd != zocSelectSelection || !ASelection || !ASelection->GetFirst()->FPara) return;
+  if (ACmd != zocSelectSelection || !ASelection || !qeldoc::PosIn(FLogParas.get(), ASelection->GetFirst()) ||
+      !qeldoc::PosIn(FLogParas.get(), ASelection->GetLast()))
+    return;
   // ASelection may be one of ours, which clearing frees: keep its ends.
   TQELLogPos first, last;
   first.Assign(ASelection->GetFirst());

@@ -383,6 +383,8 @@ void TQELLogDocEditor::AnnounceMarkedText(TQELLogPara* APara1, int32_t ACP1, TQE
 void TQELLogDocEditor::CmdDelete(TQELCommand ACmd, const TQELLogSelection* ASelection)
 {
   if (ACmd != zocDelSelection || !ASelection || !ASelection->Assigned()) return;
+  if (!qeldoc::PosIn(FLogParas.get(), ASelection->GetFirst()) || !qeldoc::PosIn(FLogParas.get(), ASelection->GetLast()))
+    return;
   FCaretPos->SavePos(ASelection->GetFirst());
   // The caret may stand in a paragraph the deletion frees: it lets go
   // first and comes back through the saved place.

@@ -950,7 +950,13 @@ void TQELLogSelection::TagPilcrow()
 void TQELLogSelections::Clear()
 {
   TObjectList<TQELLogSelection>::Clear();
-  FGraphic = nullptr;
+  Select(nullptr);
+}
+
+void TQELLogSelections::Select(TQELGraphicObj* AGraphic)
+{
+  FGraphic = AGraphic;
+  FGraphicLifetime = AGraphic ? AGraphic->Lifetime() : std::weak_ptr<const void>();
 }
 
 TQELLogSelection* TQELLogSelections::Add()
@@ -1006,7 +1012,7 @@ TQELGraphicObj* TQELLogSelections::IsGraphic() const
       if (TQELCharRun* r = s->GetFirst()->GetCharRun(); r && r->Type_() == acrtGraphic)
         return static_cast<TQELCharRunGraphic*>(r)->GetGraphic();
   }
-  return FGraphic;
+  return SelectedGraphic();
 }
 
 void TQELLogSelections::Assign(const TQELBookmarks* ABookmarks)

@@ -160,9 +160,9 @@ class TQELLogSelections : public TObjectList<TQELLogSelection> {
   TQELLogSelection* Add(TQELLogParaItem* APara1, int32_t ACharPos1, TQELLogParaItem* APara2, int32_t ACharPos2);
 
   bool HasText() const;
-  void Select(TQELGraphicObj* AGraphic) { FGraphic = AGraphic; }
+  void Select(TQELGraphicObj* AGraphic);
   // The graphic of a one-character selection over a graphic run, else the
-  // selected graphic (may be nil).
+  // selected graphic (nil when none is, or when it has been freed since).
   TQELGraphicObj* IsGraphic() const;
   // One selection per range bookmark, appended.
   void Assign(const TQELBookmarks* ABookmarks);
@@ -180,7 +180,12 @@ class TQELLogSelections : public TObjectList<TQELLogSelection> {
   bool SetPosToOutside(TQELLogPos* APos) const;
 
  protected:
+  // The selected graphic while it lives, else nil.
+  TQELGraphicObj* SelectedGraphic() const { return FGraphicLifetime.expired() ? nullptr : FGraphic; }
+
+ private:
   TQELGraphicObj* FGraphic = nullptr;  // not owned
+  std::weak_ptr<const void> FGraphicLifetime;
 };
 
 // Deletes the selected text of ASelection in AParas (the container of its

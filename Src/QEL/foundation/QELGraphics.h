@@ -469,9 +469,17 @@ class TQELGraphicObj : public TObject {
   double FPixRotHeight = 0;
   bool FDoNotCopy = false;  // a graphic list copy skips the object
 
+  // Expires when the object is freed. Whoever points at the object without
+  // owning it (a selection) keeps this beside the pointer: the text the
+  // object stands in may be deleted under it.
+  std::weak_ptr<const void> Lifetime() const;
+
  protected:
   double FWidth = 0;
   double FHeight = 0;
+
+ private:
+  mutable std::shared_ptr<const bool> FLifetime;  // made on first request
 };
 
 class TQELGraphicLine : public TQELGraphicObj {

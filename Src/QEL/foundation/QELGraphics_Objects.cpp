@@ -90,6 +90,12 @@ TQELGraphicObj::TQELGraphicObj() : FId(NextGraphicId())
 
 TQELGraphicObj::~TQELGraphicObj() = default;
 
+std::weak_ptr<const void> TQELGraphicObj::Lifetime() const
+{
+  if (!FLifetime) FLifetime = std::make_shared<const bool>(true);
+  return FLifetime;
+}
+
 void TQELGraphicObj::Assign(const TQELGraphicObj* AGraphicObj)
 {
   if (!AGraphicObj || AGraphicObj == this) return;

@@ -27,6 +27,24 @@
 
 namespace {
 
+// Whether a paragraph of AParas, or of the cells of its tables, has no
+// laid-out lines.
+bool AnyParaWithoutRows(const TQELLogParas* AParas, int32_t ADepth = 0)
+{
+  if (!AParas || ADepth > 64) return false;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptPara) {
+      if (static_cast<TQELLogPara*>(item)->GetRows()->Count() == 0) return true;
+    } else if (const auto* table = dynamic_cast<const TQELTable*>(item)) {
+      for (int32_t r = 0; r < table->Count(); ++r)
+        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c)
+          if (AnyParaWithoutRows(table->GetRows(r)->GetCells(c)->GetParas(), ADepth + 1)) return true;
+    }
+  }
+  return false;
+}
+
 // The value text of a parameter of a field, letter case kept; AName is
 // compared ignoring case.
 bool FindParamRaw(const TQELSimpleField* AField, const std::u16string& AName, std::u16string& AValue)
@@ -1237,14 +1255,14 @@ void TQELPaginatorDoc::DoHeadersFooters(double AWidth, double AX, double AY)
     if (f->GetEven()) f->FPixHeightEven = layOut(f->GetEven(), room, 5);
   }
   FHFMeasured = true;
-  // The notes are laid out when they changed, and also when their rows are
-  // missing or were made at another resolution.
+  // The notes are laid out when they changed, and also when the rows of
+  // any of their paragraphs are missing (an edit let go of them: the pages
+  // must not keep listing them) or were made at another resolution.
   TQELLogDocEditor* notes = FMainDoc->GetFootnotes();
   if (notes && notes->GetLogParas()->Count() > 0) {
-    const TQELLogPara* first = notes->GetLogParas()->First();
-    const bool stale = notes->GetLogParas()->GetPPIX() != FGDI->PixelsPerInchX() ||
-                       notes->GetLogParas()->GetPPIY() != FGDI->PixelsPerInchY() ||
-                       (first && first->GetRows()->Count() == 0);
+    TQELLogParas* paras = notes->GetLogParas();
+    bool stale = paras->GetPPIX() != FGDI->PixelsPerInchX() || paras->GetPPIY() != FGDI->PixelsPerInchY();
+    stale = stale || AnyParaWithoutRows(paras);
     if (notes->GetDirty() || stale) {
       double x = AX, y = AY;
       Paginate(notes, AWidth, x, y, false);

@@ -201,6 +201,10 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
   // it finds are open.
   const char* wideEnv = std::getenv("QEL_WALK_WIDE");
   const bool wide = wideEnv && std::string(wideEnv) == "1";
+  // QEL_WALK_CARET=0: the walk without its checks of where the caret
+  // stands and is drawn (for a run that looks at the text and its undo).
+  const char* caretEnv = std::getenv("QEL_WALK_CARET");
+  const bool caretChecks = !caretEnv || std::string(caretEnv) != "0";
   // QEL_WALK_SKIP: step kinds ("112-113,116") replaced by a typed letter;
   // "none" walks them all; by default every kind walks.
   const char* skipEnv = std::getenv("QEL_WALK_SKIP");
@@ -526,22 +530,24 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
         continue;
       }
       const WalkCaret now = Measure();
-      ASSERT_TRUE(now.Valid) << "the caret is on no row";
-      // Drawn where the engine has it.
-      const TQELCaretVCL* painted = W->GetCaret();
-      ASSERT_NE(painted, nullptr);
-      EXPECT_NEAR(painted->FX, now.X, 1.0) << "the caret is drawn away from its place";
-      EXPECT_GE(painted->FY, now.Top - 1);
-      EXPECT_LE(painted->FY, now.Bottom + 1);
+      if (caretChecks) {
+        ASSERT_TRUE(now.Valid) << "the caret is on no row";
+        // Drawn where the engine has it.
+        const TQELCaretVCL* painted = W->GetCaret();
+        ASSERT_NE(painted, nullptr);
+        EXPECT_NEAR(painted->FX, now.X, 1.0) << "the caret is drawn away from its place";
+        EXPECT_GE(painted->FY, now.Top - 1);
+        EXPECT_LE(painted->FY, now.Bottom + 1);
+      }
       if (typesNothing) {
         EXPECT_EQ(U8(Text()), U8(plainBefore)) << "Shift+Tab outside a table typed something";
       }
-      if (typed) {
+      if (typed && caretChecks) {
         const TQELCaretLogPhyPosition* caret = Main()->GetCaretPos();
         ASSERT_GE(caret->FCharPos, 2);
         EXPECT_EQ(caret->FPara->CharAtPos(caret->FCharPos - 1), typed) << "the typed character is not before the caret";
       }
-      if (vertical) {
+      if (vertical && caretChecks) {
         if (goalX < 0 && before.Valid) goalX = before.X;
         // Another row reached: the caret takes the place nearest the aim.
         if (goalX >= 0 && (now.Para != before.Para || now.Row != before.Row)) {

@@ -130,15 +130,17 @@ class WriterFixture : public ::testing::Test {
   std::u16string Text() const { return Main()->GetPlainText(); }
   TQELLogPara* Para(int32_t AIndex) const { return Main()->GetLogParas()->GetParas(AIndex); }
 
-  // The find dialog's Replace: the next match found, selected and
-  // replaced, or the editor told that nothing was found.
+  // The find dialog's Replace in the document that has the focus: the
+  // next match found, selected and replaced, or the editor told that
+  // nothing was found.
   void DialogReplace(const std::u16string& AFind, const std::u16string& ABy)
   {
-    TQELFindReplaceText* find = Main()->GetFindReplace();
+    TQELLogDocEditor* doc = W->GetEditor()->GetFocusDoc();
+    TQELFindReplaceText* find = doc->GetFindReplace();
     find->BeginReplaceUI(AFind, ABy);
     if (find->FindNext()) {
       W->GetEditor()->CommandUI(zocSelectSelection, static_cast<const TQELLogSelection*>(find->GetCurrSel()));
-      Main()->GetFindReplace()->Replace();
+      doc->GetFindReplace()->Replace();
       W->GetEditor()->Invalidate();
     } else {
       W->GetEditor()->CommandUI(zocExternalFindNotFound);
@@ -147,8 +149,9 @@ class WriterFixture : public ::testing::Test {
   // And its Replace All.
   void DialogReplaceAll(const std::u16string& AFind, const std::u16string& ABy)
   {
-    TQELFindReplaceText* find = Main()->GetFindReplace();
-    Main()->GetSelections()->Clear();
+    TQELLogDocEditor* doc = W->GetEditor()->GetFocusDoc();
+    TQELFindReplaceText* find = doc->GetFindReplace();
+    doc->GetSelections()->Clear();
     find->BeginReplaceUI(AFind, ABy);
     find->ReplaceAll();
     find->EndFind();

@@ -1,0 +1,207 @@
+// Edits over what sits on the text, each a fault a wide random walk of
+// the writer control met: a selected picture deleted with the text around
+// it, and commands given a place in another document than the one with
+// the focus.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "QEL/document/QELLogParas_Selection.h"
+#include "QEL/editor/QELEditor.h"
+#include "QEL/editor/QELUndo.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "TestQELWriterSupport.h"
+
+namespace {
+
+constexpr uint16_t kWideEnd = 0x23, kWideHome = 0x24, kWideDelete = 0x2E;
+
+class WriterWideEdits : public qelwritertest::WriterFixture {
+ public:
+  using qelwritertest::WriterFixture::Key;
+  using qelwritertest::WriterFixture::Main;
+  using qelwritertest::WriterFixture::Type;
+  TQELEditor* Ed() const { return W->GetEditor(); }
+
+  // The pictures standing in the runs of the body's paragraphs outside tables.
+  int32_t Pictures() const
+  {
+    int32_t n = 0;
+    TQELLogParas* paras = Main()->GetLogParas();
+    for (int32_t k = 0; k < paras->Count(); ++k)
+      if (paras->GetItems(k)->Type_() == alptPara) {
+        const TQELLogPara* p = paras->GetParas(k);
+        for (int32_t i = 0; i < p->Count(); ++i) n += p->GetItems(i)->Type_() == acrtGraphic;
+      }
+    return n;
+  }
+  // The picture standing in the first paragraph's runs.
+  TQELGraphicObj* FirstPicture() const
+  {
+    TQELLogPara* p = Main()->GetLogParas()->First();
+    for (int32_t i = 0; p && i < p->Count(); ++i)
+      if (p->GetItems(i)->Type_() == acrtGraphic) return static_cast<TQELCharRunGraphic*>(p->GetItems(i))->GetGraphic();
+    return nullptr;
+  }
+};
+
+// A picture selected (as a click on it selects it) and then deleted by an
+// edit of the text it stands in: the selection lets go of it, and the
+// edits after it run on.
+TEST_F(WriterWideEdits, ASelectedPictureDeletedWithItsTextIsNoLongerSelected)
+{
+  struct Case {
+    const char* Name;
+    bool SelectTextFirst;  // Home, Shift+Down before the picture is selected
+    std::function<void(WriterWideEdits&)> Delete;
+  };
+  const std::vector<Case> cases = {
+      {"Return over a selection holding it", true,
+       [](WriterWideEdits& F) { F.Key(qelwritertest::kVkReturn, false, false, u'\r'); }},
+      {"Delete over a selection holding it", true, [](WriterWideEdits& F) { F.Key(kWideDelete); }},
+      {"Ctrl+X over a selection holding it", true, [](WriterWideEdits& F) { F.Key('X', false, true); }},
+      {"Backspace just after it", false,
+       [](WriterWideEdits& F) {
+         F.Key(kWideEnd);
+         F.Key(qelwritertest::kVkBack, false, false, u'\b');
+       }},
+      {"undo of its insertion", false, [](WriterWideEdits& F) { F.Key('Z', false, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    W->SetBounds(0, 0, 700, 500);
+    QELLinuxProcessMessages();
+    Key(kWideEnd);
+    Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+    QELLinuxProcessMessages();
+    ASSERT_EQ(Pictures(), 1);
+    if (c.SelectTextFirst) {
+      Key(kWideHome);
+      Key(qelwritertest::kVkDown, true);
+    }
+    Ed()->CreateGrEditor(FirstPicture(), true);
+    ASSERT_NE(Ed()->SelectedGraphic(), nullptr);
+    c.Delete(*this);
+    QELLinuxProcessMessages();
+    ASSERT_EQ(Pictures(), 0) << "the edit did not take the picture";
+    EXPECT_EQ(Ed()->SelectedGraphic(), nullptr) << "the deleted picture is still selected";
+    // The edits after it: typing, everything deleted, undone.
+    Type(u"x");
+    Key('A', false, true);
+    Key(kWideDelete);
+    for (int32_t i = 0; i < 50 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+    QELLinuxProcessMessages();
+    EXPECT_EQ(Pictures(), 0);
+  }
+}
+
+// The commands that take a place or a selection, given one in another
+// document than the one with the focus (the body's while the caret
+// stands in a note, a note's while it stands in the body): they do
+// nothing, and the caret stays in its own document, where typing goes on.
+TEST_F(WriterWideEdits, APlaceInAnotherDocumentIsNotTakenByACommand)
+{
+  struct Case {
+    const char* Name;
+    bool FromNote;  // the place lies in the note, the focus in the body
+    std::function<void(TQELEditor*, const TQELLogSelection&)> Act;
+  };
+  const std::vector<Case> cases = {
+      {"select a selection of the body", false,
+       [](TQELEditor* E, const TQELLogSelection& S) { E->CommandUI(zocSelectSelection, &S); }},
+      {"move to a place in the body", false,
+       [](TQELEditor* E, const TQELLogSelection& S) { E->CommandUI(zocMovePos, S.GetFirst()); }},
+      {"select to a place in the body", false,
+       [](TQELEditor* E, const TQELLogSelection& S) { E->CommandUI(zocSelectToPos, S.GetLast()); }},
+      {"delete a selection of the body", false,
+       [](TQELEditor* E, const TQELLogSelection& S) { E->CommandUI(zocDelSelection, &S); }},
+      {"select a selection of the note", true,
+       [](TQELEditor* E, const TQELLogSelection& S) { E->CommandUI(zocSelectSelection, &S); }},
+      {"move to a place in the note", true,
+       [](TQELEditor* E, const TQELLogSelection& S) { E->CommandUI(zocMovePos, S.GetFirst()); }},
+      {"delete a selection of the note", true,
+       [](TQELEditor* E, const TQELLogSelection& S) { E->CommandUI(zocDelSelection, &S); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    W->SetBounds(0, 0, 700, 500);
+    QELLinuxProcessMessages();
+    Key(kWideEnd);
+    Key('F', false, true, 0, true);  // a footnote: the caret goes into it
+    QELLinuxProcessMessages();
+    Type(u"note");
+    TQELLogDocEditor* notes = Main()->GetFootnotes();
+    ASSERT_EQ(Ed()->GetFocusDoc(), notes);
+    if (c.FromNote) {
+      Ed()->SetFocusDoc(Main());
+      QELLinuxProcessMessages();
+    }
+    TQELLogDocEditor* other = c.FromNote ? notes : Main();
+    TQELLogSelection sel;
+    TQELLogPara* para = other->GetLogParas()->First();
+    sel.GetFirst()->Assign(para, 1);
+    sel.GetLast()->Assign(para, 3);
+    const std::u16string bodyBefore = Text(), notesBefore = notes->GetPlainText();
+    TQELLogDocEditor* focus = Ed()->GetFocusDoc();
+    EXPECT_NO_THROW(c.Act(Ed(), sel));
+    QELLinuxProcessMessages();
+    EXPECT_EQ(Ed()->GetFocusDoc(), focus);
+    EXPECT_EQ(U8(Text()), U8(bodyBefore));
+    EXPECT_EQ(U8(notes->GetPlainText()), U8(notesBefore));
+    ASSERT_NE(focus->GetCaretPos()->FPara, nullptr);
+    EXPECT_EQ(static_cast<TQELLogParas*>(focus->GetCaretPos()->FPara->GetParas())->RootParas(), focus->GetLogParas())
+        << "the caret left its document";
+    // Typing, a click on the page and undoing everything run on.
+    EXPECT_NO_THROW(Type(u"z"));
+    EXPECT_NO_THROW(Click(200, 200));
+    for (int32_t i = 0; i < 50 && !Ed()->GetUndo()->Empty(); ++i) EXPECT_NO_THROW(Key('Z', false, true));
+    QELLinuxProcessMessages();
+  }
+}
+
+// A copy of text holding tracked changes is kept for pasting it with
+// them; with a note's reference in it, the writer closes cleanly, the
+// reference freed before the note, whatever else the copy holds.
+TEST_F(WriterWideEdits, ACopyHoldingANoteReferenceIsFreedBeforeTheNote)
+{
+  struct Case {
+    const char* Name;
+    bool Endnote;
+    bool Cut;
+  };
+  const std::vector<Case> cases = {
+      {"a footnote, copied", false, false},
+      {"an endnote, copied", true, false},
+      {"a footnote, cut", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    W->SetBounds(0, 0, 700, 500);
+    QELLinuxProcessMessages();
+    Ed()->CommandUI(zocRevisionTrackChanges);
+    Key(kWideEnd);
+    Type(u"tracked");
+    Key(c.Endnote ? 'D' : 'F', false, true, 0, true);
+    QELLinuxProcessMessages();
+    Type(u"noted");
+    Ed()->SetFocusDoc(Main());
+    Key(kWideEnd);
+    Key(kWideHome, true);
+    Key(c.Cut ? 'X' : 'C', false, true);
+    QELLinuxProcessMessages();
+    W.reset();
+    QELLinuxProcessMessages();
+    W = std::make_unique<TQELWriter>();
+    W->SetParent(&Form);
+    W->SetBounds(0, 0, 900, 700);
+    W->SetFocus();
+  }
+}
+
+}  // namespace
