@@ -100,9 +100,11 @@ TEST_F(WriterWideEdits, ASelectedPictureDeletedWithItsTextIsNoLongerSelected)
 }
 
 // The commands that take a place or a selection, given one in another
-// document than the one with the focus (the body's while the caret
-// stands in a note, a note's while it stands in the body): they do
-// nothing, and the caret stays in its own document, where typing goes on.
+// document than the one with the focus. A note's place while the caret
+// stands in the body is taken by no command: nothing changes. A place of
+// the body while the caret stands in a note takes the focus to the body
+// first, and the command acts there. Either way the caret stays in the
+// document that has the focus, where typing goes on.
 TEST_F(WriterWideEdits, APlaceInAnotherDocumentIsNotTakenByACommand)
 {
   struct Case {
@@ -147,11 +149,12 @@ TEST_F(WriterWideEdits, APlaceInAnotherDocumentIsNotTakenByACommand)
     sel.GetFirst()->Assign(para, 1);
     sel.GetLast()->Assign(para, 3);
     const std::u16string bodyBefore = Text(), notesBefore = notes->GetPlainText();
-    TQELLogDocEditor* focus = Ed()->GetFocusDoc();
+    TQELLogDocEditor* focus = c.FromNote ? Ed()->GetFocusDoc() : Main();
+    const bool deletesInBody = !c.FromNote && std::string(c.Name).rfind("delete", 0) == 0;
     EXPECT_NO_THROW(c.Act(Ed(), sel));
     QELLinuxProcessMessages();
     EXPECT_EQ(Ed()->GetFocusDoc(), focus);
-    EXPECT_EQ(U8(Text()), U8(bodyBefore));
+    EXPECT_EQ(U8(Text()), U8(deletesInBody ? bodyBefore.substr(2) : bodyBefore));
     EXPECT_EQ(U8(notes->GetPlainText()), U8(notesBefore));
     ASSERT_NE(focus->GetCaretPos()->FPara, nullptr);
     EXPECT_EQ(static_cast<TQELLogParas*>(focus->GetCaretPos()->FPara->GetParas())->RootParas(), focus->GetLogParas())
