@@ -1410,6 +1410,31 @@ void TQELUndo::UndoGraphic(TQELUndoDataGraphic* AUndo)
   AUndo->FDoc->SetRepaint(true);
 }
 
+namespace {
+
+// Whether a reference run in AParas (through its cells) names ANote.
+// Copied references share their note.
+bool NamesNote(TQELLogParas* AParas, const TQELFootnoteItem* ANote)
+{
+  bool found = false;
+  TQELLogParasIterator it;
+  it.FCharRunEvent = [&found, ANote](TObject* ARun) {
+    if (auto* ref = dynamic_cast<TQELCharRunFootnote*>(ARun); ref && ref->FIsRef && ref->FFootnote == ANote) found = true;
+  };
+  if (AParas) it.Iterate(AParas);
+  return found;
+}
+
+// Whether ADoc's text (body, cells, both kinds of notes) still refers to ANote.
+bool NoteStillReferenced(TQELLogDocEditor* ADoc, const TQELFootnoteItem* ANote)
+{
+  return NamesNote(ADoc->GetLogParas(), ANote) ||
+         (ADoc->GetFootnotes() && NamesNote(ADoc->GetFootnotes()->GetLogParas(), ANote)) ||
+         (ADoc->GetEndnotes() && NamesNote(ADoc->GetEndnotes()->GetLogParas(), ANote));
+}
+
+}  // namespace
+
 void TQELUndo::UndoNote(TQELUndoDataNote* AUndo)
 {
   TQELLogDocEditor* doc = AUndo->FDoc;
@@ -1417,6 +1442,16 @@ void TQELUndo::UndoNote(TQELUndoDataNote* AUndo)
   TQELLogDocEditor* notes = AUndo->FEndnote ? doc->GetEndnotes() : doc->GetFootnotes();
   if (!list || !notes || AUndo->FIndex >= list->Count()) return;
   TQELFootnoteItem* item = list->GetItems(AUndo->FIndex);
+  // The insertion's own reference is gone already (its deletion record is
+  // replayed first); a copy of it still in the text keeps the note and its
+  // text, as a note a copy refers to was never taken back.
+  if (NoteStillReferenced(doc, item)) return;
+  // The kept copy of copied changes goes with the note it refers to (a
+  // paste then takes the clipboard's own formats).
+  if (NamesNote(doc->FCopiedChanges.get(), item)) {
+    doc->FCopiedChanges.reset();
+    doc->FCopiedChangesId = -1;
+  }
   TQELLogParas* body = notes->GetLogParas();
   // The paragraph goes before the note: its mark still names the note.
   if (TQELLogPara* para = item->FFNotePara; para && para->GetParas() == body) {

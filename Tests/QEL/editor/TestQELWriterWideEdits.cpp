@@ -207,4 +207,68 @@ TEST_F(WriterWideEdits, ACopyHoldingANoteReferenceIsFreedBeforeTheNote)
   }
 }
 
+// A note put in at the caret whose reference has a copy elsewhere in the
+// text (copied references share their note): undoing the insertion takes
+// its own reference away but keeps the note the copy still shows, and
+// nothing reads a freed note afterwards.
+TEST_F(WriterWideEdits, UndoingANoteKeepsItWhileACopyOfItsReferenceRemains)
+{
+  struct Case {
+    const char* Name;
+    bool Endnote;
+    bool CopyInNote;  // the copy stands in the notes' own text, else in the body's last paragraph
+  };
+  const std::vector<Case> cases = {
+      {"a footnote, its reference copied in the body", false, false},
+      {"an endnote, its reference copied in the body", true, false},
+      {"a footnote, its reference copied in the note", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    W->SetBounds(0, 0, 700, 500);
+    QELLinuxProcessMessages();
+    Key(kWideEnd);
+    Key(c.Endnote ? 'D' : 'F', false, true, 0, true);
+    QELLinuxProcessMessages();
+    Type(u"noted");
+    TQELLogDocEditor* notes = c.Endnote ? Main()->GetEndnotes() : Main()->GetFootnotes();
+    TQELFootnotesList* list = c.Endnote ? Main()->GetEndnotesList() : Main()->GetFootnotesList();
+    ASSERT_NE(notes, nullptr);
+    ASSERT_EQ(list->Count(), 1);
+    Ed()->SetFocusDoc(Main());
+    QELLinuxProcessMessages();
+    // The reference the command made, copied into another paragraph
+    // outside the history, as a copy left behind in the text.
+    TQELCharRun* ref = nullptr;
+    TQELLogParas* body = Main()->GetLogParas();
+    for (int32_t k = 0; k < body->Count() && !ref; ++k)
+      if (body->GetItems(k)->Type_() == alptPara)
+        for (int32_t i = 0; i < body->GetParas(k)->Count() && !ref; ++i)
+          if (body->GetParas(k)->GetItems(i)->Type_() == acrtFootnoteRef) ref = body->GetParas(k)->GetItems(i);
+    ASSERT_NE(ref, nullptr);
+    TQELLogPara* target = c.CopyInNote ? notes->GetLogParas()->_LastPara() : body->_LastPara();
+    TQELCharRuns* runs = target->GetCharRuns();
+    runs->Insert(0, runs->CreateSame(ref).release());
+    runs->Reindex();
+    for (int32_t i = 0; i < 50 && !Ed()->GetUndo()->Empty(); ++i) EXPECT_NO_THROW(Key('Z', false, true));
+    QELLinuxProcessMessages();
+    EXPECT_EQ(list->Count(), 1) << "the note the copy shows was freed";
+    int32_t refs = 0;
+    TQELLogParasIterator it;
+    it.FCharRunEvent = [&refs, list](TObject* ARun) {
+      if (auto* r = dynamic_cast<TQELCharRunFootnote*>(ARun); r && r->FIsRef) {
+        ++refs;
+        EXPECT_EQ(r->FFootnote, list->Count() ? list->GetItems(0) : nullptr);
+      }
+    };
+    it.Iterate(body);
+    it.Iterate(notes->GetLogParas());
+    EXPECT_EQ(refs, 1) << "the insertion's own reference goes, the copy stays";
+    EXPECT_NO_THROW(Click(200, 200));
+    EXPECT_NO_THROW(Type(u"z"));
+    QELLinuxProcessMessages();
+  }
+}
+
 }  // namespace
