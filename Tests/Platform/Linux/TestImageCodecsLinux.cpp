@@ -320,6 +320,27 @@ TPngLayout PngLayoutOf(const std::string& APng)
   return r;
 }
 
+// Writes ASurface (freed after) with our writer and with Cairo's own,
+// checks that both decode to the same pixels at the surface's size, and
+// gives the layout of ours.
+TPngLayout CheckWrittenAsCairoWrites(cairo_surface_t* ASurface, const std::string& AStem)
+{
+  const std::string ours = AStem + "-ours.png", theirs = AStem + "-cairo.png";
+  const int w = cairo_image_surface_get_width(ASurface), h = cairo_image_surface_get_height(ASurface);
+  const bool written = WriteSurfacePNG(ASurface, ours);
+  const bool cairoWritten = cairo_surface_write_to_png(ASurface, theirs.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(ASurface);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(cairoWritten);
+  if (!written || !cairoWritten) return {};
+  const std::string a = qeltest::ReadFile(ours);
+  const TQELRawImage pa = DecodePNG(a), pb = DecodePNG(qeltest::ReadFile(theirs));
+  EXPECT_EQ(pa.Width, w);
+  EXPECT_EQ(pa.Height, h);
+  EXPECT_TRUE(pa.Pixels == pb.Pixels);
+  return PngLayoutOf(a);
+}
+
 // Page pictures are written unfiltered at a fast level, with the samples
 // Cairo's own writer gives: RGB for opaque surfaces, straight RGBA otherwise.
 TEST(ImageCodecsLinux, SurfacesWrittenFastWithCairosSamples)
@@ -423,18 +444,9 @@ TEST(ImageCodecsLinux, PicturesOfGreysAreWrittenAsGrey)
       cairo_fill(cr);
     }
     cairo_destroy(cr);
-    const std::string ours = dir + "/grey-ours.png", theirs = dir + "/grey-cairo.png";
-    ASSERT_TRUE(WriteSurfacePNG(s, ours));
-    ASSERT_EQ(cairo_surface_write_to_png(s, theirs.c_str()), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(s);
-    const std::string a = qeltest::ReadFile(ours);
-    const TPngLayout l = PngLayoutOf(a);
+    const TPngLayout l = CheckWrittenAsCairoWrites(s, dir + "/grey");
     EXPECT_EQ(l.ColorType, c.ColorType);
     EXPECT_EQ(l.Filters, std::vector<uint8_t>(size_t(c.Height), 0));
-    const TQELRawImage pa = DecodePNG(a), pb = DecodePNG(qeltest::ReadFile(theirs));
-    ASSERT_EQ(pa.Width, c.Width);
-    ASSERT_EQ(pa.Height, c.Height);
-    EXPECT_TRUE(pa.Pixels == pb.Pixels);
   }
 }
 
@@ -489,19 +501,10 @@ TEST(ImageCodecsLinux, SurfacesOfManyChunksOrLateTransparencyKeepTheirSamples)
       cairo_fill(cr);
     }
     cairo_destroy(cr);
-    const std::string ours = dir + "/late-ours.png", theirs = dir + "/late-cairo.png";
-    ASSERT_TRUE(WriteSurfacePNG(s, ours));
-    ASSERT_EQ(cairo_surface_write_to_png(s, theirs.c_str()), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(s);
-    const std::string a = qeltest::ReadFile(ours);
-    const TPngLayout l = PngLayoutOf(a);
+    const TPngLayout l = CheckWrittenAsCairoWrites(s, dir + "/late");
     EXPECT_EQ(l.ColorType, c.ColorType);
     EXPECT_GE(l.DataChunks, c.MinChunks);
     EXPECT_EQ(l.Filters, std::vector<uint8_t>(size_t(c.Height), 0));
-    const TQELRawImage pa = DecodePNG(a), pb = DecodePNG(qeltest::ReadFile(theirs));
-    ASSERT_EQ(pa.Width, c.Width);
-    ASSERT_EQ(pa.Height, c.Height);
-    EXPECT_TRUE(pa.Pixels == pb.Pixels);
   }
 }
 
