@@ -1,9 +1,14 @@
 #include "ConvertTool.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Platform/Files.h"
 #include "Platform/QELException.h"
@@ -23,6 +28,28 @@ std::string Shown(const std::exception& AWhy)
 }
 
 }  // namespace
+
+void PrepareHeap()
+{
+  constexpr size_t kReserve = size_t(512) << 20;
+  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+  // Kept to the end: a heap that shrinks back is faulted in again.
+  if (!mallopt(M_TRIM_THRESHOLD, int(kReserve) * 2 - 1)) return;
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  // The next growth of the heap takes the reserve ahead, later ones the
+  // usual step; a block larger than the free top of a young heap makes it
+  // grow now.
+  mallopt(M_TOP_PAD, int(kReserve));
+  constexpr size_t kBlock = size_t(1) << 20;
+  void* first = std::malloc(kBlock);
+  mallopt(M_TOP_PAD, 128 << 10);
+  const auto from = (reinterpret_cast<uintptr_t>(first) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
+  // Only when the reserve really is the heap the block came from.
+  if (first && to > from && to - from <= kReserve + kBlock + kHugePage)
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  std::free(first);
+}
 
 void SetToolName(const char* AName) { GTool = AName; }
 

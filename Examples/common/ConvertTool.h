@@ -13,6 +13,18 @@ class TStringList;
 
 namespace convert {
 
+// Readies the process's heap for one conversion; called first in main.
+// A conversion holds the whole document in memory (tens of thousands of
+// small objects) and writes its outputs through large buffers. Taken 4 KiB
+// at a time, every first touch of new heap is a page fault: at 300 pages a
+// quarter of a load plus save, and the buffer of each page picture, given
+// back and mapped again page after page, is faulted in anew each time. So
+// the heap is grown once by a reserve (address space only: nothing is
+// touched), advised to take transparent huge pages where the system allows
+// it, and kept; buffers up to 32 MiB come from it too. A heap the process
+// does not manage itself (a sanitizer's) is left alone.
+void PrepareHeap();
+
 // The tool's name, first on every line printed ("qelconvert").
 void SetToolName(const char* AName);
 

@@ -63,6 +63,7 @@ int Convert(const std::string& AIn, const std::string& AOut)
 
 int main(int argc, char** argv)
 {
+  convert::PrepareHeap();
   convert::SetToolName("fmxconvert");
   if (argc != 3) {
     std::fprintf(stderr, "usage: fmxconvert IN OUT\n  OUT: %s\n", kWritable);

@@ -296,6 +296,7 @@ void SavePDF(TVerso& AVerso, const std::string& APath, const TPdfOptions& AOptio
 
 int main(int argc, char** argv)
 {
+  convert::PrepareHeap();
   // --dpi N (pictures only): 1 to 1200 pixels per inch. The PDF options
   // only with a .pdf output.
   long dpi = 96;
