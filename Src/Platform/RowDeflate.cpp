@@ -11,7 +11,7 @@
 namespace {
 
 constexpr size_t kWindow = 32768;   // farthest distance a match may reach back
-constexpr size_t kMinMatch = 3;
+constexpr size_t kMinMatch = 3;    // the format's; this compressor's matches are 4 or longer
 constexpr size_t kMaxMatch = 258;
 constexpr int kMaxCodeBits = 15;    // literal/length and distance codes
 constexpr int kMaxLengthBits = 7;   // the code of the code lengths
@@ -425,7 +425,7 @@ std::string DeflateImageRows(const uint8_t* AData, size_t ASize, size_t ARowByte
   // was seen; a stale or wrapped one is only a candidate whose bytes are
   // compared, never trusted.
   std::vector<uint32_t> seen(size_t(1) << kHashBits, 0);
-  const bool upInWindow = row <= kWindow;
+  const bool upInWindow = row <= kWindow, runInWindow = pixel <= kWindow;
   size_t blockStart = 0, p = 0;
   while (p < ASize) {
     const uint8_t* here = AData + p;
@@ -437,7 +437,7 @@ std::string DeflateImageRows(const uint8_t* AData, size_t ASize, size_t ARowByte
       const uint32_t four = Load32(here);
       // The pixel before first: a near distance takes no extra bits, the
       // row above ten or more, so it is taken only when longer.
-      if (p >= pixel && Load32(here - pixel) == four) {
+      if (runInWindow && p >= pixel && Load32(here - pixel) == four) {
         best = 4 + MatchLength(here + 4, here - pixel + 4, limit - 4);
         bestDist = pixel;
       }

@@ -111,7 +111,7 @@ TEST(RowDeflate, AnyRowAndPixelSizeIsOnlyAHint)
   std::string data(70001, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = char(i % 97 < 60 ? 0xFF : RdNoise(i, 3) & 0x0F);
   const size_t rowSizes[] = {0, 1, 2, 3, 97, 32768, 32769, 70001, 1000000};
-  const size_t pixelSizes[] = {0, 1, 3, 4, 70001};
+  const size_t pixelSizes[] = {0, 1, 3, 4, 32768, 32769, 40000, 70001};
   for (size_t row : rowSizes)
     for (size_t pixel : pixelSizes) {
       SCOPED_TRACE(std::to_string(row) + " " + std::to_string(pixel));
