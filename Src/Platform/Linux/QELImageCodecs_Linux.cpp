@@ -1073,15 +1073,24 @@ bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes)
         uint32_t all = 0xFFFFFFFFu;
         int x = 0;
         if constexpr (std::endian::native == std::endian::little)
-          // Four bytes R, G, B and a spare written at once (the spare is
-          // the next pixel's R, written again with it).
-          for (; x + 1 < w; ++x, src += 4, out += 3) {
-            uint32_t v;
-            std::memcpy(&v, src, 4);
-            all &= v;
-            colour |= v ^ (v >> 8);
-            const uint32_t rgb = __builtin_bswap32(v) >> 8;
-            std::memcpy(out, &rgb, 4);
+          // Four pixels at a time: white ones (most of a page) as they
+          // are, others with four bytes R, G, B and a spare written at
+          // once (the spare is the next pixel's R, written again with it).
+          for (; x + 4 < w; x += 4, src += 16, out += 12) {
+            uint64_t two[2];
+            std::memcpy(two, src, 16);
+            if ((two[0] & two[1]) == ~uint64_t(0)) {
+              std::memset(out, 0xFF, 12);
+              continue;
+            }
+            for (int i = 0; i < 4; ++i) {
+              uint32_t v;
+              std::memcpy(&v, src + 4 * i, 4);
+              all &= v;
+              colour |= v ^ (v >> 8);
+              const uint32_t rgb = __builtin_bswap32(v) >> 8;
+              std::memcpy(out + 3 * i, &rgb, 4);
+            }
           }
         for (; x < w; ++x, src += 4, out += 3) {
           uint32_t v;
