@@ -174,7 +174,8 @@ int32_t InkIn(const TPagePixels& APage, const TWordBox& ABox, int32_t APpi)
                      int32_t(std::ceil(ABox.X2 * s)), int32_t(std::ceil(ABox.Y2 * s)), 0x000000, 127);
 }
 
-std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi)
+std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi,
+                                    const std::function<void(TQELLinuxDC&)>& AEachPage)
 {
   std::vector<TPagePixels> pages;
   std::unique_ptr<TObject> object = QELCreateObject(u"TQELGDI");
@@ -196,6 +197,7 @@ std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi)
     p.Pixels.resize(size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) p.Pixels[size_t(y) * size_t(w) + size_t(x)] = bits[y * stride + x] & 0xFFFFFF;
+    if (AEachPage) AEachPage(page);
     page.FillRect(all, 0xFFFFFF);
   });
   gdi->EndPrint();

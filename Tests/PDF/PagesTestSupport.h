@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/foundation/QELErrors.h"
+
+class TQELLinuxDC;
 
 namespace qelpages {
 
@@ -69,8 +72,10 @@ std::map<std::string, TWordBox> WordBoxes(const std::string& APdf, int32_t APage
 // painted at APpi.
 int32_t InkIn(const TPagePixels& APage, const TWordBox& ABox, int32_t APpi);
 
-// The pages of ADoc as its PNG output paints them, at APpi pixels per inch.
-std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi);
+// The pages of ADoc as its PNG output paints them, at APpi pixels per inch;
+// AEachPage (when given) sees the device of each page once it is painted.
+std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi,
+                                    const std::function<void(TQELLinuxDC&)>& AEachPage = {});
 
 // ADoc itself, or ADoc saved by our DOCX or RTF writer and read back by
 // its reader into a fresh editor recording into AErrors.

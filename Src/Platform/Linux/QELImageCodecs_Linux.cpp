@@ -2,7 +2,6 @@
 
 #include <cairo.h>
 #include <gif_lib.h>
-#include <libdeflate.h>
 #include <png.h>
 #include <sys/mman.h>
 #include <tiffio.h>
@@ -19,6 +18,7 @@
 #include "Platform/Deflate.h"
 #include "Platform/Linux/SharedLibrary.h"
 #include "Platform/QELLimits.h"
+#include "Platform/RowDeflate.h"
 #include "Platform/Files.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
@@ -405,11 +405,9 @@ void PutPngChunk(std::string& AOut, const char* AType, const void* AData, size_t
   PutBE32(AOut, DeflateCrc32(0, AOut.data() + start, 4 + ASize));
 }
 
-// How written pictures of pages are compressed: libdeflate's level and the
-// most bytes of the compressed image an IDAT chunk holds (a chunk may not
-// exceed 2^31 - 1 bytes; smaller ones suit readers that take a chunk at a
-// time).
-constexpr int kPngDeflateLevel = 1;
+// The most bytes of a written picture's compressed image an IDAT chunk
+// holds (a chunk may not exceed 2^31 - 1 bytes; smaller ones suit readers
+// that take a chunk at a time).
 constexpr size_t kPngIdatChunk = size_t(1) << 20;
 
 // ---- codec libraries loaded on first use -------------------------------------
@@ -1064,20 +1062,35 @@ bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes)
     for (int y = 0; y < h && done; ++y) {
       const uint8_t* src = data + size_t(y) * stride;
       uint8_t* out = rows.data() + size_t(y) * rowBytes;
+      // A row like the one above (a page's margins and the space between
+      // its lines) is that row's samples again.
+      if (y > 0 && std::memcmp(src, src - stride, size_t(w) * 4) == 0) {
+        std::memcpy(out, out - rowBytes, rowBytes);
+        continue;
+      }
       *out++ = 0;
       if (channels == 3) {
         uint32_t all = 0xFFFFFFFFu;
         int x = 0;
         if constexpr (std::endian::native == std::endian::little)
-          // Four bytes R, G, B and a spare written at once (the spare is
-          // the next pixel's R, written again with it).
-          for (; x + 1 < w; ++x, src += 4, out += 3) {
-            uint32_t v;
-            std::memcpy(&v, src, 4);
-            all &= v;
-            colour |= v ^ (v >> 8);
-            const uint32_t rgb = __builtin_bswap32(v) >> 8;
-            std::memcpy(out, &rgb, 4);
+          // Four pixels at a time: white ones (most of a page) as they
+          // are, others with four bytes R, G, B and a spare written at
+          // once (the spare is the next pixel's R, written again with it).
+          for (; x + 4 < w; x += 4, src += 16, out += 12) {
+            uint64_t two[2];
+            std::memcpy(two, src, 16);
+            if ((two[0] & two[1]) == ~uint64_t(0)) {
+              std::memset(out, 0xFF, 12);
+              continue;
+            }
+            for (int i = 0; i < 4; ++i) {
+              uint32_t v;
+              std::memcpy(&v, src + 4 * i, 4);
+              all &= v;
+              colour |= v ^ (v >> 8);
+              const uint32_t rgb = __builtin_bswap32(v) >> 8;
+              std::memcpy(out + 3 * i, &rgb, 4);
+            }
           }
         for (; x < w; ++x, src += 4, out += 3) {
           uint32_t v;
@@ -1111,27 +1124,18 @@ bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes)
     for (size_t y = 0; y < size_t(h); ++y) {
       const uint8_t* src = rows.data() + y * rgbRow;
       uint8_t* out = rows.data() + y * greyRow;
+      if (y > 0 && std::memcmp(data + y * stride, data + (y - 1) * stride, size_t(w) * 4) == 0) {
+        std::memcpy(out, out - greyRow, greyRow);
+        continue;
+      }
       *out++ = *src++;
       for (int x = 0; x < w; ++x, src += 3) *out++ = *src;
     }
     rows.resize(greyRow * size_t(h));
     channels = 1;
   }
-  // The zlib stream of the rows: libdeflate's fastest level over the whole
-  // image at once (on page pictures about half the work of zlib's level 3,
-  // for files no larger), after the stream's header (deflate, 32 KiB
-  // window, fastest) and before their Adler-32.
-  std::vector<uint8_t, TQELNoInitAllocator<uint8_t>> idat;
-  try {
-    idat.resize(2 + DeflateRawBound(rows.size()) + 4);
-    idat[0] = 0x78, idat[1] = 0x01;
-    size_t n = 2 + DeflateRaw(rows.data(), rows.size(), idat.data() + 2, idat.size() - 6, kPngDeflateLevel);
-    const uint32_t adler = uint32_t(libdeflate_adler32(1, rows.data(), rows.size()));
-    for (int i = 3; i >= 0; --i) idat[n++] = uint8_t(adler >> (8 * i));
-    idat.resize(n);
-  } catch (const EDeflateError&) {
-    return false;
-  }
+  // The zlib stream of the rows, by the compressor made for them.
+  const std::string idat = DeflateImageRows(rows.data(), rows.size(), 1 + size_t(w) * channels, channels);
   rows.clear();
   rows.shrink_to_fit();
   std::string& out = ABytes;

@@ -132,10 +132,11 @@ std::string EncodeTIFF(const TQELRawImage& AImage);
 // (premultiplied 0xAARRGGBB in native order) RGB when every pixel is opaque,
 // else RGBA with the colours un-premultiplied (transparent pixels all 0).
 // Those are compressed the fast way: no row filters (on page pictures each
-// of the others makes the files larger and the work more) and libdeflate's
-// fastest level over the whole image, about half the work of zlib's
-// level 3 as libpng gives it, for files no larger. Other surfaces go
-// through Cairo's writer. False when the surface is in error.
+// of the others makes the files larger and the work more) and the
+// compressor made for rows of pixels (Platform/RowDeflate.h), about a
+// third of the work of libdeflate's fastest level for files about as
+// large. Other surfaces go through Cairo's writer. False when the surface
+// is in error.
 bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes);
 // The same written to APath as a whole (the old file stays whole until the
 // new one is complete); false when the surface is in error or the file is

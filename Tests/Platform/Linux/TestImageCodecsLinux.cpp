@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "LimitTestSupport.h"
+#include "OracleSupport.h"
 #include "Platform/Linux/DeviceContext_Linux.h"
 #include "Platform/Strings.h"
 #include "TestSupport.h"
@@ -447,6 +448,125 @@ TEST(ImageCodecsLinux, PicturesOfGreysAreWrittenAsGrey)
     const TPngLayout l = CheckWrittenAsCairoWrites(s, dir + "/grey");
     EXPECT_EQ(l.ColorType, c.ColorType);
     EXPECT_EQ(l.Filters, std::vector<uint8_t>(size_t(c.Height), 0));
+  }
+}
+
+// The 8-bit RGBA samples of a PNG file as ImageMagick decodes it.
+std::string MagickRgba(const std::string& AFile)
+{
+  const qeltest::ProgramResult r = qeltest::RunProgram({"convert", AFile, "-depth", "8", "rgba:-"});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  return r.Out;
+}
+
+// Pictures of every kind a page meets, at sizes from one pixel to rows
+// longer than the compressor's window: our writer's files decode, through
+// libpng and through ImageMagick (to the 16,000 pixels a side its policy
+// allows), to the pixels of Cairo's own writer.
+TEST(ImageCodecsLinux, SyntheticPicturesDecodeToCairosPixelsEverywhere)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("convert", "imagemagick"));
+  enum class TKind { Blank, OneColour, Stripes, Glyphs, Noise, TranslucentNoise, Gradient };
+  struct TCase {
+    const char* Name;
+    TKind Kind;
+    cairo_format_t Format;
+    int Width, Height;
+    double Alpha;   // of what is painted on the white (stripes, glyphs, gradient)
+    int ColorType;  // 0 grey, 2 RGB, 6 RGBA
+  };
+  const TCase cases[] = {
+      {"blank page", TKind::Blank, CAIRO_FORMAT_ARGB32, 300, 400, 1, 0},
+      {"one colour", TKind::OneColour, CAIRO_FORMAT_RGB24, 120, 80, 1, 2},
+      {"grey stripes", TKind::Stripes, CAIRO_FORMAT_ARGB32, 257, 130, 1, 0},
+      {"translucent stripes", TKind::Stripes, CAIRO_FORMAT_ARGB32, 257, 130, 0.4, 6},
+      {"glyph-like ink in colour", TKind::Glyphs, CAIRO_FORMAT_ARGB32, 420, 160, 1, 2},
+      {"noise", TKind::Noise, CAIRO_FORMAT_RGB24, 203, 97, 1, 2},
+      {"noise of every alpha", TKind::TranslucentNoise, CAIRO_FORMAT_ARGB32, 150, 60, 1, 6},
+      {"gradient", TKind::Gradient, CAIRO_FORMAT_ARGB32, 640, 48, 1, 2},
+      {"RGB rows longer than 32 KiB", TKind::Gradient, CAIRO_FORMAT_ARGB32, 11000, 6, 1, 2},
+      {"RGBA rows longer than 32 KiB", TKind::Gradient, CAIRO_FORMAT_ARGB32, 9000, 5, 0.5, 6},
+      {"grey rows of the widest surface", TKind::Stripes, CAIRO_FORMAT_ARGB32, 32767, 4, 1, 0},
+      {"one white pixel", TKind::Blank, CAIRO_FORMAT_ARGB32, 1, 1, 1, 0},
+      {"one coloured pixel", TKind::OneColour, CAIRO_FORMAT_ARGB32, 1, 1, 1, 2},
+      {"one translucent pixel", TKind::Stripes, CAIRO_FORMAT_ARGB32, 1, 1, 0.3, 6},
+      {"one pixel wide, very tall", TKind::Gradient, CAIRO_FORMAT_RGB24, 1, 16000, 1, 2},
+  };
+  const std::string dir = qeltest::TempDir();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    cairo_surface_t* s = cairo_image_surface_create(c.Format, c.Width, c.Height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    switch (c.Kind) {
+      case TKind::Blank:
+        break;
+      case TKind::OneColour:
+        cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
+        cairo_paint(cr);
+        break;
+      case TKind::Stripes:
+        cairo_set_source_rgba(cr, 0.25, 0.25, 0.25, c.Alpha);
+        for (double y = 0; y < c.Height; y += 5) cairo_rectangle(cr, 0.3, y + 0.4, c.Width, 2.2);
+        if (c.Width == 1) cairo_rectangle(cr, 0, 0, 1, 1);
+        cairo_fill(cr);
+        break;
+      case TKind::Glyphs:
+        // Small rings in rows like letters, antialiased, one word in red.
+        for (double y = 12; y + 8 < c.Height; y += 19)
+          for (double x = 10; x + 8 < c.Width; x += 9.3) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, x, y, 3.4, 0, 6.3);
+          }
+        cairo_set_line_width(cr, 1.3);
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+        cairo_rectangle(cr, 40, 30, 50, 6);
+        cairo_fill(cr);
+        break;
+      case TKind::Noise:
+      case TKind::TranslucentNoise: {
+        cairo_surface_flush(s);
+        uint8_t* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        uint32_t seed = 99;
+        for (int y = 0; y < c.Height; ++y)
+          for (int x = 0; x < c.Width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            uint32_t v = 0xFF000000u | (seed >> 8);
+            if (c.Kind == TKind::TranslucentNoise) {
+              // Premultiplied: no colour above its alpha.
+              const uint32_t a = (seed >> 3) & 0xFF;
+              v = a << 24 | ((seed >> 8) & 0xFF) * a / 255 << 16 | ((seed >> 16) & 0xFF) * a / 255 << 8 |
+                  ((seed >> 24) & 0xFF) * a / 255;
+            }
+            std::memcpy(data + size_t(y) * size_t(stride) + 4 * size_t(x), &v, 4);
+          }
+        cairo_surface_mark_dirty(s);
+        break;
+      }
+      case TKind::Gradient: {
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, c.Width, c.Height);
+        cairo_pattern_add_color_stop_rgba(g, 0, 0.1, 0.8, 0.3, c.Alpha);
+        cairo_pattern_add_color_stop_rgba(g, 1, 0.9, 0.2, 0.6, c.Alpha);
+        cairo_set_source(cr, g);
+        cairo_paint(cr);
+        cairo_pattern_destroy(g);
+        break;
+      }
+    }
+    cairo_destroy(cr);
+    const TPngLayout l = CheckWrittenAsCairoWrites(s, dir + "/synthetic");
+    EXPECT_EQ(l.ColorType, c.ColorType);
+    EXPECT_EQ(l.Filters.size(), size_t(c.Height));  // zlib inflates the image data whole
+    // ImageMagick's default policy takes at most 16,000 pixels a side.
+    if (c.Width > 16000 || c.Height > 16000) continue;
+    const std::string ours = MagickRgba(dir + "/synthetic-ours.png");
+    EXPECT_EQ(ours.size(), size_t(c.Width) * size_t(c.Height) * 4);
+    EXPECT_TRUE(ours == MagickRgba(dir + "/synthetic-cairo.png"));
   }
 }
 
