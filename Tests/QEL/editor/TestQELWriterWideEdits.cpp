@@ -334,3 +334,61 @@ TEST_F(WriterWideEdits, UndoOfReturnJoinsTheHalvesWhereverTheCaretStands)
 }
 
 }  // namespace
+
+namespace {
+
+// A tab or a letter typed at a note's end, where the caret does not
+// follow what was typed, and the same in the body: undo takes exactly
+// what was typed away.
+TEST_F(WriterWideEdits, UndoOfTypingTakesTheTypedTextAwayWhereverTheCaretStands)
+{
+  struct Case {
+    const char* Name;
+    char Note;   // 'F' a footnote, 'D' an endnote, 0 the body
+    bool Bold;   // Ctrl+B before the typing (a run waiting for it)
+    bool Tab;    // a tab, else a letter
+  };
+  const std::vector<Case> cases = {
+      {"a tab at a footnote's end", 'F', false, true},
+      {"a tab at a footnote's end after Ctrl+B", 'F', true, true},
+      {"a letter at a footnote's end", 'F', false, false},
+      {"a tab at an endnote's end", 'D', false, true},
+      {"a tab at the body's paragraph end", 0, false, true},
+      {"a letter at the body's paragraph end after Ctrl+B", 0, true, false},
+  };
+  auto shot = [this] {
+    std::string out;
+    qeltest::RunsShot(Main()->GetLogParas(), out, true, false);
+    for (TQELLogDocEditor* notes : {Main()->GetFootnotes(), Main()->GetEndnotes()}) {
+      out += "notes:\n";
+      if (notes) qeltest::RunsShot(notes->GetLogParas(), out, false, false);
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    W->SetBounds(0, 0, 700, 500);
+    QELLinuxProcessMessages();
+    Key(kWideEnd);
+    if (c.Note) {
+      Key(uint16_t(c.Note), false, true, 0, true);
+      QELLinuxProcessMessages();
+    }
+    Type(u"e5");
+    if (c.Bold) Key('B', false, true);
+    QELLinuxProcessMessages();
+    const std::string before = shot();
+    if (c.Tab)
+      Key(0x09, false, false, u'\t');
+    else
+      Type(u"q");
+    QELLinuxProcessMessages();
+    ASSERT_NE(shot(), before) << "nothing was typed";
+    Key('Z', false, true);
+    QELLinuxProcessMessages();
+    EXPECT_EQ(shot(), before);
+  }
+}
+
+}  // namespace
