@@ -722,6 +722,9 @@ class TQELLogDocEditor : public TQELLogDocument {
   void TypedAtom(TQELLogPara* APara, TQELCharRun* ARun);
   // Shift+Tab in body text.
   void ListLevelUp();
+  // Tells FInsTextEvent of ALen characters typed at AStart: from the caret
+  // after them, or as their range where the caret did not follow them.
+  void AnnounceTyped(const TQELLogPos& AStart, int32_t ALen);
   // Tells FInsTextEvent of the marked text a tracked deletion left from
   // (APara1, ACP1) to (APara2, ACP2).
   void AnnounceMarkedText(TQELLogPara* APara1, int32_t ACP1, TQELLogPara* APara2, int32_t ACP2);

@@ -449,8 +449,23 @@ void TQELLogDocEditor::InsertTextUI(const std::u16string& AText, bool InCRLeft)
   TQELLogPos start;
   start.Assign(FCaretPos.get());
   CmdMove(zocMoveRelative, len);
-  if (FInsTextEvent) FInsTextEvent(&start);
+  AnnounceTyped(start, len);
   SetRepaint(true);
+}
+
+void TQELLogDocEditor::AnnounceTyped(const TQELLogPos& AStart, int32_t ALen)
+{
+  if (!FInsTextEvent) return;
+  // Where the caret ended just after the text, undo takes the text away
+  // from there; where it did not follow the text (at a note's end), the
+  // text's own range goes.
+  if (AStart.FPara && (FCaretPos->FPara != AStart.FPara || FCaretPos->FCharPos != AStart.FCharPos + ALen))
+    AnnounceMarkedText(AStart.FPara, AStart.FCharPos, AStart.FPara, AStart.FCharPos + ALen);
+  else {
+    TQELLogPos start;
+    start.Assign(&AStart);
+    FInsTextEvent(&start);
+  }
 }
 
 void TQELLogDocEditor::InsertTabUI()
@@ -486,7 +501,7 @@ void TQELLogDocEditor::TypedAtom(TQELLogPara* APara, TQELCharRun* ARun)
   FCaretPos->TQELLogPos::Assign(APara, at);
   FCaretPos->InvalidateRow();
   CmdMove(zocMoveCharRight);
-  if (FInsTextEvent) FInsTextEvent(&start);
+  AnnounceTyped(start, 1);
 }
 
 void TQELLogDocEditor::ListLevelUp()

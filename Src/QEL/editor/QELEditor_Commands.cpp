@@ -593,10 +593,13 @@ void TQELEditor::DoControl(TQELCommand ACmd)
       TQELLogParas* outer = table ? dynamic_cast<TQELLogParas*>(table->GetParas()) : nullptr;
       const int32_t outerBefore = outer ? outer->Count() : 0;
       if (para) FUndo->AddParaProps(zocControlNewPara, para);
+      // The halves of a split stand where the paragraph stood and after it,
+      // whichever of them the caret ends in.
+      const TQELParaPath split = TQELParaPath::Of(para);
       const int32_t records = FUndo->GetUndoData()->Count();
       FFocusDoc->CmdControl(zocControlNewPara);
       if (list && list->Count() > before) {
-        FUndo->Add(zocControlNewPara);
+        FUndo->AddNewPara(split);
       } else if (outer && outer->Count() > outerBefore) {
         // The caret's moves over the new paragraph are no places to go
         // back to: its undo takes the paragraph away first.

@@ -853,6 +853,11 @@ void TQELUndo::AddNote(TQELLogDocEditor* ADoc, int32_t AIndex, bool AEndnote)
   Append(std::move(rec));
 }
 
+void TQELUndo::AddNewPara(const TQELParaPath& APath)
+{
+  if (ShallAdd()) Append(std::make_unique<TQELUndoDataNewPara>(FGroupCount, APath));
+}
+
 void TQELUndo::AddGraphic(TQELCommand ACmd, const TQELLogPara* APara, int32_t AIndex)
 {
   if (ShallAdd() && APara && AIndex >= 0)
@@ -1177,7 +1182,9 @@ bool TQELUndo::ReplayLast()
       // Every record names its own document: the target stays the engine's.
       break;
     case audtCommand:
-      if (rec->FCmd == zocControlNewPara)
+      if (auto* split = dynamic_cast<TQELUndoDataNewPara*>(rec))
+        UndoSplit(split);
+      else if (rec->FCmd == zocControlNewPara)
         UndoNewPara(doc);
       else if (rec->FCmd == zocDelAtCaret)
         doc->CmdDelete(zocDelCharLeft);
@@ -1557,6 +1564,24 @@ void TQELUndo::UndoNewPara(TQELLogDocEditor* ADoc)
   caret->InvalidateRow();
   ADoc->CmdMove(zocMoveCurrent);
   ADoc->SetDirty(true);
+}
+
+void TQELUndo::UndoSplit(TQELUndoDataNewPara* AUndo)
+{
+  TQELLogDocEditor* doc = AUndo->FDoc;
+  TQELLogParas* list = AUndo->FPath.Container(doc);
+  const int32_t at = AUndo->FPath.Index;
+  TQELLogPara* first = AUndo->FPath.Para(doc);
+  if (at + 1 >= list->Count() || list->GetItems(at + 1)->Type_() != alptPara)
+    throw QELException(u"Para item is not para");
+  const int32_t join = first->EndOfParaPos();
+  TQELCaretLogPhyPosition* caret = ForgetPlaces(doc);
+  list->MergeNext(at);
+  list->Validate();
+  caret->TQELLogPos::Assign(first, join);
+  caret->InvalidateRow();
+  doc->CmdMove(zocMoveCurrent);
+  doc->SetDirty(true);
 }
 
 void TQELUndo::Undo()

@@ -283,6 +283,17 @@ class TQELUndoDataGraphic : public TQELUndoData {
   int32_t FIndex;
 };
 
+// Return split the paragraph at FPath in two (the halves stand at FPath
+// and the item after it); the replay joins them again, wherever the
+// caret stood after the split.
+class TQELUndoDataNewPara : public TQELUndoData {
+ public:
+  TQELUndoDataNewPara(int32_t AGroup, const TQELParaPath& APath)
+      : TQELUndoData(zocControlNewPara, AGroup), FPath(APath) {}
+
+  TQELParaPath FPath;
+};
+
 // A note a command added, FIndex in its list of footnotes (or endnotes,
 // FEndnote); its replay takes the note and its paragraph out of the notes
 // again (its mark goes with the record of what the command added).
@@ -402,6 +413,9 @@ class TQELUndo : public TObject {
   // record, the stand-ins a copy has for marks (bookmark marks without
   // their bookmark, empty runs): the marks record makes the real ones.
   static void DropMarkCopies(TQELLogParas* ACopy);
+  // Return split the paragraph whose path was APath before it: see
+  // TQELUndoDataNewPara.
+  void AddNewPara(const TQELParaPath& APath);
   // A note added to ADoc's footnotes (or endnotes, AEndnote) at AIndex.
   void AddNote(TQELLogDocEditor* ADoc, int32_t AIndex, bool AEndnote);
   // The floating object AIndex of APara's objects, added by a command.
@@ -463,6 +477,9 @@ class TQELUndo : public TObject {
   // Return's split closed again: the caret's paragraph joins the one
   // before it, the caret at the join.
   void UndoNewPara(TQELLogDocEditor* ADoc);
+  // The two halves of a split named by their place joined again, the
+  // caret at the join.
+  void UndoSplit(TQELUndoDataNewPara* AUndo);
   // The empty paragraph Return put before a table that opened its
   // container (APara: the first cell's first paragraph) taken away again.
   void UndoParaBeforeTable(TQELLogDocEditor* ADoc, TQELLogPara* APara);

@@ -522,11 +522,33 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
       SCOPED_TRACE("step " + std::to_string(step) + ": " + what + ", " + Where());
       // QEL_WALK_TRACE=1: every step on the error output, for a walk that
       // ends in a sanitizer report.
-      if (trace) std::fprintf(stderr, "seed %u step %d: %s, %s\n", seed, step, what.c_str(), Where().c_str());
+      if (trace) {
+        std::string focus;
+        if (TQELLogDocEditor* doc = Ed()->GetFocusDoc(); doc && doc != Main() && doc->GetCaretPos()->FPara)
+          focus = ", focus elsewhere, in \"" + U8(doc->GetCaretPos()->FPara->GetPlainText()) + "\" at " +
+                  std::to_string(doc->GetCaretPos()->FCharPos);
+        std::fprintf(stderr, "seed %u step %d: %s, %s%s\n", seed, step, what.c_str(), Where().c_str(), focus.c_str());
+      }
       const int32_t failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-      // Clicks may focus a header or the notes: back to the body for the checks.
+      // The history follows every step, in the body or in a note: a
+      // command that ends it there ends it for the whole document.
+      if (endsHistory && Ed()->GetUndo()->Empty()) {
+        // A command that keeps no undo record ends the history: nothing
+        // before it is undone any more, and a full undo comes back here.
+        done.clear();
+        original = Shot();
+        if (wide) originalParts = WalkParts(SaveDocx("walk-parts-" + std::to_string(seed) + ".docx"));
+      } else if (undo) {
+        CheckUndone();
+      } else if (Ed()->GetUndo()->PeekGroup() != groupBefore) {
+        done.push_back({groupBefore, textBefore, "step " + std::to_string(step) + ": " + what + ", " + Where()});
+      }
+      // Clicks may focus a header or the notes: back to the body for the
+      // checks of the caret.
       if (Ed()->GetFocusDoc() != Main()) {
         goalX = -1;
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
+          ++faults;
         continue;
       }
       const WalkCaret now = Measure();
@@ -557,17 +579,6 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
         }
       } else {
         goalX = -1;
-      }
-      if (endsHistory && Ed()->GetUndo()->Empty()) {
-        // A command that keeps no undo record ends the history: nothing
-        // before it is undone any more, and a full undo comes back here.
-        done.clear();
-        original = Shot();
-        if (wide) originalParts = WalkParts(SaveDocx("walk-parts-" + std::to_string(seed) + ".docx"));
-      } else if (undo) {
-        CheckUndone();
-      } else if (Ed()->GetUndo()->PeekGroup() != groupBefore) {
-        done.push_back({groupBefore, textBefore, "step " + std::to_string(step) + ": " + what + ", " + Where()});
       }
       if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
         ++faults;

@@ -272,3 +272,123 @@ TEST_F(WriterWideEdits, UndoingANoteKeepsItWhileACopyOfItsReferenceRemains)
 }
 
 }  // namespace
+
+namespace {
+
+// Return splits a paragraph; its undo joins the two halves again by their
+// place, also where the caret did not follow into the second half (as in
+// a footnote), in the body, a cell and both kinds of notes.
+TEST_F(WriterWideEdits, UndoOfReturnJoinsTheHalvesWhereverTheCaretStands)
+{
+  struct Case {
+    const char* Name;
+    char Note;      // 'F' a footnote, 'D' an endnote, 0 the body
+    bool Picture;   // a picture put in at the caret before the text
+    int32_t Downs;  // Down presses from the document's start (the body)
+  };
+  const std::vector<Case> cases = {
+      {"a footnote holding a picture", 'F', true, 0},
+      {"an endnote holding a picture", 'D', true, 0},
+      {"a footnote", 'F', false, 0},
+      {"the body's first paragraph", 0, false, 0},
+      {"the body's paragraph holding a picture", 0, true, 0},
+      {"a table cell", 0, false, 4},
+  };
+  auto shot = [this] {
+    std::string out;
+    qeltest::RunsShot(Main()->GetLogParas(), out, true, false);
+    for (TQELLogDocEditor* notes : {Main()->GetFootnotes(), Main()->GetEndnotes()}) {
+      out += "notes:\n";
+      if (notes) qeltest::RunsShot(notes->GetLogParas(), out, false, false);
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    W->SetBounds(0, 0, 700, 500);
+    QELLinuxProcessMessages();
+    Key(kWideHome, false, true);
+    for (int32_t i = 0; i < c.Downs; ++i) Key(qelwritertest::kVkDown);
+    if (c.Downs) ASSERT_NE(Main()->GetCaretPos()->FPara->Cell(), nullptr) << "the caret is in no cell";
+    if (c.Note) {
+      Key(kWideEnd);
+      Key(uint16_t(c.Note), false, true, 0, true);
+      QELLinuxProcessMessages();
+    }
+    if (c.Picture) Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+    Type(u"a");
+    Key(0x09, false, false, u'\t');
+    Type(u"bf");
+    Key(qelwritertest::kVkLeft);
+    QELLinuxProcessMessages();
+    const std::string before = shot();
+    Key(qelwritertest::kVkReturn, false, false, u'\r');
+    QELLinuxProcessMessages();
+    ASSERT_NE(shot(), before) << "Return split nothing";
+    Key('Z', false, true);
+    QELLinuxProcessMessages();
+    EXPECT_EQ(shot(), before);
+    EXPECT_NO_THROW(Type(u"z"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A tab or a letter typed at a note's end, where the caret does not
+// follow what was typed, and the same in the body: undo takes exactly
+// what was typed away.
+TEST_F(WriterWideEdits, UndoOfTypingTakesTheTypedTextAwayWhereverTheCaretStands)
+{
+  struct Case {
+    const char* Name;
+    char Note;   // 'F' a footnote, 'D' an endnote, 0 the body
+    bool Bold;   // Ctrl+B before the typing (a run waiting for it)
+    bool Tab;    // a tab, else a letter
+  };
+  const std::vector<Case> cases = {
+      {"a tab at a footnote's end", 'F', false, true},
+      {"a tab at a footnote's end after Ctrl+B", 'F', true, true},
+      {"a letter at a footnote's end", 'F', false, false},
+      {"a tab at an endnote's end", 'D', false, true},
+      {"a tab at the body's paragraph end", 0, false, true},
+      {"a letter at the body's paragraph end after Ctrl+B", 0, true, false},
+  };
+  auto shot = [this] {
+    std::string out;
+    qeltest::RunsShot(Main()->GetLogParas(), out, true, false);
+    for (TQELLogDocEditor* notes : {Main()->GetFootnotes(), Main()->GetEndnotes()}) {
+      out += "notes:\n";
+      if (notes) qeltest::RunsShot(notes->GetLogParas(), out, false, false);
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    W->SetBounds(0, 0, 700, 500);
+    QELLinuxProcessMessages();
+    Key(kWideEnd);
+    if (c.Note) {
+      Key(uint16_t(c.Note), false, true, 0, true);
+      QELLinuxProcessMessages();
+    }
+    Type(u"e5");
+    if (c.Bold) Key('B', false, true);
+    QELLinuxProcessMessages();
+    const std::string before = shot();
+    if (c.Tab)
+      Key(0x09, false, false, u'\t');
+    else
+      Type(u"q");
+    QELLinuxProcessMessages();
+    ASSERT_NE(shot(), before) << "nothing was typed";
+    Key('Z', false, true);
+    QELLinuxProcessMessages();
+    EXPECT_EQ(shot(), before);
+  }
+}
+
+}  // namespace
