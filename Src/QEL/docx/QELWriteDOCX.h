@@ -168,9 +168,7 @@ class TQELWriteDOCX : public TObject {
   // its frame.
   void DoParaProps(TQELLogPara* APara, xpgQELDOCX::TCT_P* AP);
   void DoParaFrame(const TQELParaFrame* AFrame, xpgQELDOCX::TCT_FramePr* AFramePr);
-  // A text run; AText, when given, is written in place of the run's own
-  // text (the text of the runs joined to it).
-  void DoCharRun(TQELCharRun* ARun, xpgQELDOCX::TCT_R* AR, const std::u16string* AText = nullptr);
+  void DoCharRun(TQELCharRun* ARun, xpgQELDOCX::TCT_R* AR);
   // Writes the run at AIndex and the hyperlink (simple-field) runs of the
   // same hyperlink (field) directly after it; the index of the last run taken.
   // A link to a bookmark the document lacks is written as its runs alone

@@ -233,31 +233,6 @@ bool BodyStyleHasNumbering(const TQELStyle* AStyle)
   return false;
 }
 
-// Whether two changes are written alike: both none, or the same kind,
-// author and date over the same prior change.
-bool BodySameChange(const TQELRevisionData* A, const TQELRevisionData* B)
-{
-  if (!A || !B) return A == B;
-  return A->Equal(B) && A->FDate == B->FDate && BodySameChange(A->FPrior.get(), B->FPrior.get());
-}
-
-// Whether a run's character set writes no properties.
-bool BodyPlainSet(const TQELCHPX* ACHPX) { return !ACHPX || (ACHPX->Count() == 0 && !ACHPX->GetRevision()); }
-
-// Whether text run B is written as the continuation of text run A: the
-// same properties, the same change. Where the text was split (by a mark
-// deleted since, by an edit) is no content of the document, so runs that
-// read alike are one run in the file.
-bool BodyRunsWriteAlike(const TQELCharRun* A, const TQELCharRun* B)
-{
-  if (A->Type_() != acrtText || B->Type_() != acrtText) return false;
-  if (!BodySameChange(A->GetRevision(), B->GetRevision())) return false;
-  const TQELCHPX* a = A->GetCHPX();
-  const TQELCHPX* b = B->GetCHPX();
-  if (BodyPlainSet(a) || BodyPlainSet(b)) return BodyPlainSet(a) && BodyPlainSet(b);
-  return a->Equal(b) && BodySameChange(a->GetRevision(), b->GetRevision());
-}
-
 // Whether ARun is the mark of a bookmark, permission or comment whose
 // chain holds none (a copy's stand-in): it writes nothing.
 bool BodyMarkNamesNothing(const TQELCharRun* ARun)
@@ -324,9 +299,9 @@ void TQELWriteDOCX::DoRunProps(TQELCharRun* ARun, W::TCT_R* AR)
   DoCHPXRevision(chpx, rpr->FEG_RPrContent.get());
 }
 
-void TQELWriteDOCX::DoCharRun(TQELCharRun* ARun, W::TCT_R* AR, const std::u16string* AText)
+void TQELWriteDOCX::DoCharRun(TQELCharRun* ARun, W::TCT_R* AR)
 {
-  const std::u16string& text = AText ? *AText : ARun->GetRawText();
+  const std::u16string& text = ARun->GetRawText();
   if (text.empty()) {
     // Its formatting still counts: an empty paragraph is as high as it.
     DoRunProps(ARun, AR);
@@ -402,24 +377,6 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
     const int32_t first = visual ? order[size_t(k)] : k;
     TQELCharRun* run = APara->GetItems(first);
     if ((content && run->Type_() == acrtText && run->GetRawText().empty()) || BodyMarkNamesNothing(run)) continue;
-    if (!visual && run->Type_() == acrtText) {
-      // Text runs that read alike, empty ones between them left out, go
-      // into one run.
-      std::u16string text = run->GetRawText();
-      int32_t last = k;
-      for (int32_t j = k + 1; j < APara->Count(); ++j) {
-        TQELCharRun* next = APara->GetItems(j);
-        if ((next->Type_() == acrtText && next->GetRawText().empty()) || BodyMarkNamesNothing(next)) continue;
-        if (!BodyRunsWriteAlike(run, next)) break;
-        text += next->GetRawText();
-        last = j;
-      }
-      if (last > k) {
-        DoCharRun(run, NewRunContent(list, run)->AddRun(), &text);
-        k = last;
-        continue;
-      }
-    }
     k += DoParaRun(APara, first, list) - first;
   }
   if (visual) DoParaGraphics(APara, list, true);

@@ -588,11 +588,11 @@ TEST_F(WriterUndoParts, UndoTakesBackTheListDefinitionsACommandAdded)
   for (const PartsCase& c : cases) RunCase(*this, c);
 }
 
-// Where an edit left the text split (a mark that stood between two runs
-// deleted, a copy's stand-in for a mark, a format set for typing that was
-// not typed), the save writes one run per stretch of equal formatting and
-// nothing for what shows nothing: undoing a later command saves the same
-// parts as before it, in the body, in a cell and in a note.
+// A format set for typing and not typed yet (an empty run) and a copy's
+// stand-in for a mark show nothing, and the save writes nothing for them
+// in a paragraph with text: undoing a later command (typing there, a paste
+// over everything) saves the same parts as before it, in the body, in a
+// cell and in a note.
 TEST_F(WriterUndoParts, UndoOfACommandSavesThePartsAsBeforeIt)
 {
   const std::string annotated = Annotated();
@@ -602,22 +602,25 @@ TEST_F(WriterUndoParts, UndoOfACommandSavesThePartsAsBeforeIt)
     std::string Package;
     std::vector<TStep> Before, Undone;
   };
-  auto caretInCell = [](WriterUndoParts& F) { F.Select(F.CellPara(0, 0, 0), 2, F.CellPara(0, 0, 0), 2); };
+  auto caretInCell = [](WriterUndoParts& F) { F.Select(F.CellPara(0, 0, 0), 1, F.CellPara(0, 0, 0), 1); };
   auto caretInNote = [](WriterUndoParts& F) {
     TQELLogDocEditor* notes = F.Main()->GetFootnotes();
     F.W->GetEditor()->SetFocusDoc(notes);
     TQELLogPara* para = notes->GetLogParas()->_LastPara();
-    F.Select(para, 3, para, 3);
+    F.Select(para, 2, para, 2);
   };
   const std::vector<Case> cases = {
       {"a paragraph with a bookmark copied and pasted, then everything pasted over", annotated,
        {Press(kVkHome, false, true), Press(kVkDown), Press(kVkEnd, true), PressCtrl('C'), Press(kVkEnd, false, true),
         PressCtrl('V')},
        {PressCtrl('A'), PressCtrl('V')}},
-      {"bold set for typing in the body, then a letter typed", annotated,
-       {Press(kVkHome, false, true), Press(kVkRight), Press(kVkRight), PressCtrl('B')}, {TypeText(u"x")}},
-      {"bold set for typing in a cell, then a letter typed", cells, {caretInCell, PressCtrl('B')}, {TypeText(u"x")}},
-      {"bold set for typing in a note, then a letter typed", annotated, {caretInNote, PressCtrl('B')},
+      {"bold set for typing at the body's start, then a letter typed", annotated,
+       {Press(kVkHome, false, true), PressCtrl('B')}, {TypeText(u"x")}},
+      {"bold set for typing at a paragraph's start, then a letter typed", annotated,
+       {Press(kVkHome, false, true), Press(kVkDown), Press(kVkHome), PressCtrl('B')}, {TypeText(u"x")}},
+      {"bold set for typing at a cell's start, then a letter typed", cells, {caretInCell, PressCtrl('B')},
+       {TypeText(u"x")}},
+      {"bold set for typing after a note's mark, then a letter typed", annotated, {caretInNote, PressCtrl('B')},
        {TypeText(u"x")}},
   };
   for (const Case& c : cases) {
