@@ -512,6 +512,11 @@ class TQELLogDocEditor : public TQELLogDocument {
   // propagate and leave the reader freed; the file forms raise the
   // platform's file error for a file that cannot be opened.
   void AppendRichText(TStream& AStream);
+  // The list definitions of the document from position AFrom on (those a
+  // command added, when its undo is over) that no paragraph of the document, its notes,
+  // headers, footers and text boxes, no kept copy of changes, no style and
+  // no other list uses any more are dropped.
+  void DropListsUnusedFrom(int32_t AFrom);
   void AppendRichText(const std::u16string& AFilename);
   void AppendHTMLText(TStream& AStream);
   void AppendHTMLText(const std::u16string& AFilename);

@@ -2,6 +2,8 @@
 #include "QEL/document/QELLogDocEditor.h"
 
 #include <initializer_list>
+#include <unordered_set>
+#include <vector>
 
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
@@ -10,6 +12,9 @@
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELStyles.h"
 #include "QEL/formats/QELReadHTML.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteRTF.h"
@@ -324,6 +329,39 @@ bool HoldsChanges(TQELLogParas* AParas)
 
 }  // namespace
 
+void TQELLogDocEditor::DropListsUnusedFrom(int32_t AFrom)
+{
+  TQELNumberings* lists = GetNumberings();
+  if (!lists || AFrom < 0 || AFrom >= lists->Count()) return;
+  std::unordered_set<const TQELNumberingsList*> used;
+  auto usePAPX = [&used](const TQELPAPX* APAPX) {
+    auto* level = APAPX ? dynamic_cast<const TQELNumbering*>(APAPX->GetNumbering()) : nullptr;
+    if (level && level->FNumList) used.insert(level->FNumList);
+  };
+  TQELLogParasIterator paras;
+  paras.FParaEvent = [&usePAPX](TObject* AItem) { usePAPX(static_cast<TQELLogPara*>(AItem)->GetPAPX()); };
+  // Every editor of the document: the main one and its parts.
+  auto* main = this;
+  while (auto* parent = dynamic_cast<TQELLogDocEditor*>(main->GetParentDoc())) main = parent;
+  std::vector<TQELLogDocEditor*> docs{main, main->GetFootnotes(), main->GetEndnotes()};
+  for (TQELHeadersFooters* set : {main->GetHeaders(), main->GetFooters()})
+    if (set) docs.insert(docs.end(), {set->GetDefault(), set->GetFirst(), set->GetEven()});
+  if (TQELLogDocEditors* boxes = main->GetTextBoxes())
+    for (int32_t i = 0; i < boxes->Count(); ++i) docs.push_back(boxes->GetItems(i));
+  for (TQELLogDocEditor* doc : docs) {
+    if (!doc) continue;
+    paras.Iterate(doc->GetLogParas());
+    if (doc->FCopiedChanges) paras.Iterate(doc->FCopiedChanges.get());
+  }
+  if (TQELStyles* styles = GetStyles())
+    for (int32_t i = 0; i < styles->Count(); ++i)
+      if (auto* style = dynamic_cast<TQELParaStyle*>(styles->GetStyle(i))) usePAPX(style->FPAPX.get());
+  for (int32_t i = 0; i < lists->Count(); ++i)
+    if (const TQELNumberingsList* list = lists->GetItems(i); list->FContinues) used.insert(list->FContinues);
+  for (int32_t i = lists->Count() - 1; i >= AFrom; --i)
+    if (!used.count(lists->GetItems(i))) lists->Delete(i);
+}
+
 void TQELLogDocEditor::CmdClipboard(TQELCommand ACmd, TQELClipboardFormat AFormat)
 {
   TQELClipboard* clip = G_QELClipboard;
@@ -437,6 +475,7 @@ void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
     // bracket on the editor drops the selection: it is put back.
     TQELLogSelections kept;
     for (int32_t i = 0; i < FSelections->Count(); ++i) kept.Add(FSelections->GetItems(i));
+
     if (FCopiedChanges && format == acfRTF && clip->IsInternal() && clip->GetReadId() == FCopiedChangesId) {
       // Our own copy of text holding tracked changes: the changes stay
       // what they were (a deleted word stays deleted).

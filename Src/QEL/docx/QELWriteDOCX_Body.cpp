@@ -233,6 +233,29 @@ bool BodyStyleHasNumbering(const TQELStyle* AStyle)
   return false;
 }
 
+// Whether ARun is the mark of a bookmark, permission or comment whose
+// chain holds none (a copy's stand-in): it writes nothing.
+bool BodyMarkNamesNothing(const TQELCharRun* ARun)
+{
+  if (ARun->Type_() != acrtLinked) return false;
+  const auto* mark = static_cast<const TQELCharRunLinked*>(ARun);
+  const TQELCharRunLinkedType kind = mark->GetLinkedType();
+  if (kind != acrltBookmark && kind != acrltPermission && kind != acrltComment) return false;
+  for (const TQELCharRunLinked* m = mark->GetFirst(); m; m = m->GetLinkedNext())
+    if (m->GetField()) return false;
+  return true;
+}
+
+// Whether APara holds anything but empty text runs.
+bool BodyParaHasContent(const TQELLogPara* APara)
+{
+  for (int32_t i = 0; i < APara->Count(); ++i) {
+    const TQELCharRun* run = APara->GetItems(i);
+    if ((run->Type_() != acrtText || !run->GetRawText().empty()) && !BodyMarkNamesNothing(run)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- Content items ------------------------------------------------------------------------
@@ -344,10 +367,16 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
   // The floating graphics anchored here come first in the paragraph's
   // visual order, so first in the file unless that order is turned around.
   if (!visual) DoParaGraphics(APara, list, false);
+  // An empty text run holds a format waiting for typing; in a paragraph
+  // with content it writes nothing (in an empty one it gives the height).
+  // A mark that names nothing writes nothing either.
+  const bool content = BodyParaHasContent(APara);
   for (int32_t k = 0; k < APara->Count(); ++k) {
     // The runs of one hyperlink or simple field follow each other in both
     // orders: the item written for them takes them all.
     const int32_t first = visual ? order[size_t(k)] : k;
+    TQELCharRun* run = APara->GetItems(first);
+    if ((content && run->Type_() == acrtText && run->GetRawText().empty()) || BodyMarkNamesNothing(run)) continue;
     k += DoParaRun(APara, first, list) - first;
   }
   if (visual) DoParaGraphics(APara, list, true);

@@ -16,6 +16,7 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/layout/QELGDIAbstract.h"
@@ -103,6 +104,10 @@ bool EditorIsPictureBitmap(TQELGraphicObj* AGraphic)
 
 void TQELEditor::BeforeCommand()
 {
+  if (FActiveCommandCount == 0) {
+    FListsBefore = FMainDoc->GetNumberings() ? FMainDoc->GetNumberings()->Count() : 0;
+    FUndoRecordsBefore = FUndo->GetUndoData()->Count();
+  }
   ++FActiveCommandCount;
   FCurrCmdIsMouseMove = false;
   FUndo->BeginUndo();
@@ -111,6 +116,10 @@ void TQELEditor::BeforeCommand()
 void TQELEditor::AfterCommand()
 {
   FUndo->NoteCaretAfter(FFocusDoc->GetCaretPos());
+  // Undo of a command that added list definitions (a list begun, a paste)
+  // takes back those nothing uses any more.
+  if (FActiveCommandCount == 1 && FMainDoc->GetNumberings() && FMainDoc->GetNumberings()->Count() > FListsBefore)
+    FUndo->AddListsBefore(FMainDoc, FUndoRecordsBefore, FListsBefore);
   FUndo->EndUndo();
   if (FActiveCommandCount > 0) --FActiveCommandCount;
   if (FActiveCommandCount == 0 && FPendingUpdateUI) UpdateUI();

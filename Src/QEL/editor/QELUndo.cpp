@@ -826,6 +826,17 @@ void TQELUndo::AddPaste(const TQELLogParaItem* AFirst, int32_t ACount, int32_t A
                                              ACharPos));
 }
 
+void TQELUndo::AddListsBefore(TQELLogDocEditor* ADoc, int32_t AFrom, int32_t ACount)
+{
+  if (!ShallAdd() || !ADoc || AFrom < 0 || AFrom >= FUndoData->Count() ||
+      FUndoData->GetItems(AFrom)->FGroup != FGroupCount)
+    return;
+  // First of the group: its replay comes after every other record of it.
+  auto rec = std::make_unique<TQELUndoDataLists>(FGroupCount, ACount);
+  rec->FDoc = ADoc;
+  FUndoData->Insert(AFrom, std::move(rec));
+}
+
 void TQELUndo::Add(TQELCommand ACmd, TQELTableCell* ACell)
 {
   if (ShallAdd() && ACell) Append(std::make_unique<TQELUndoDataCell>(ACmd, FGroupCount, ACell));
@@ -1293,6 +1304,7 @@ bool TQELUndo::ReplayLast()
     case audtNote: UndoNote(static_cast<TQELUndoDataNote*>(rec)); break;
     case audtGraphic: UndoGraphic(static_cast<TQELUndoDataGraphic*>(rec)); break;
     case audtMarks: UndoMarks(static_cast<TQELUndoDataMarks*>(rec)); break;
+    case audtLists: doc->DropListsUnusedFrom(static_cast<TQELUndoDataLists*>(rec)->FCount); break;
     case audtNone: break;
   }
   // A change split by the edit is one change again.

@@ -55,7 +55,8 @@ enum TQELUndoDataType : uint8_t {
   audtCell = 13,
   audtNote = 14,
   audtGraphic = 15,
-  audtMarks = 16
+  audtMarks = 16,
+  audtLists = 17
 };
 
 // Where a paragraph (or table item) stands in its document: the cell at
@@ -343,6 +344,15 @@ class TQELUndoDataMarks : public TQELUndoData {
   bool FSettled = false;
 };
 
+// The number of list definitions before a command added some: its
+// replay, the last of the command's, drops those added that nothing uses.
+class TQELUndoDataLists : public TQELUndoData {
+ public:
+  TQELUndoDataLists(int32_t AGroup, int32_t ACount) : TQELUndoData(zocNone, AGroup), FCount(ACount) {}
+  TQELUndoDataType Type_() const override { return audtLists; }
+  int32_t FCount;
+};
+
 class TQELUndoDataList : public TObjectList<TQELUndoData> {
  public:
   TQELUndoDataList() : TObjectList<TQELUndoData>(true) {}
@@ -416,6 +426,9 @@ class TQELUndo : public TObject {
   // Return split the paragraph whose path was APath before it: see
   // TQELUndoDataNewPara.
   void AddNewPara(const TQELParaPath& APath);
+  // The open group's command, whose records begin at index AFrom, added
+  // list definitions to ADoc's document, which had ACount before it.
+  void AddListsBefore(TQELLogDocEditor* ADoc, int32_t AFrom, int32_t ACount);
   // A note added to ADoc's footnotes (or endnotes, AEndnote) at AIndex.
   void AddNote(TQELLogDocEditor* ADoc, int32_t AIndex, bool AEndnote);
   // The floating object AIndex of APara's objects, added by a command.

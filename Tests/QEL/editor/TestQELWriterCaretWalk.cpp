@@ -536,6 +536,7 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
         // A command that keeps no undo record ends the history: nothing
         // before it is undone any more, and a full undo comes back here.
         done.clear();
+        if (trace) std::fprintf(stderr, "seed %u step %d: the history ends here\n", seed, step);
         original = Shot();
         if (wide) originalParts = WalkParts(SaveDocx("walk-parts-" + std::to_string(seed) + ".docx"));
       } else if (undo) {

@@ -565,4 +565,86 @@ TEST_F(WriterUndoParts, TheClipboardAndTrackingOverTablesAndChanges)
   for (const PartsCase& c : cases) RunCase(*this, c);
 }
 
+// ---- What a command added besides the text ----------------------------------------------
+
+// A command that adds list definitions (a list begun by the bullet or
+// numbering command, a paste that reads its lists in): a full undo takes
+// them back, and the saved numbering part is as opened.
+TEST_F(WriterUndoParts, UndoTakesBackTheListDefinitionsACommandAdded)
+{
+  const std::string plain = Doc(ParaXml(TextRun("First line")) + ParaXml(TextRun("Second line")));
+  auto added = [](WriterUndoParts& F) {
+    EXPECT_NE(F.Part("word/numbering.xml").find("abstractNum"), std::string::npos) << "no list was added";
+  };
+  auto command = [](TQELCommand ACmd) { return [=](WriterUndoParts& F) { F.W->GetEditor()->CommandUI(ACmd); }; };
+  const std::vector<PartsCase> cases = {
+      {"bullets begun", plain, {command(zocControlBullet)}, added},
+      {"numbering begun, text typed", plain, {command(zocControlNumbering), TypeText(u"typed ")}, added},
+      {"bullets begun over both paragraphs, copied, pasted at the end", plain,
+       {PressCtrl('A'), command(zocControlBullet), PressCtrl('C'), Press(kVkEnd, false, true), PressCtrl('V')}, added},
+      {"an RTF's 40 bookmarks: Select All, Cut, pasted", "data:corpus/rtf/tika-testRTFTIKA_2899.rtf",
+       {PressCtrl('A'), PressCtrl('X'), PressCtrl('V')}, {}},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
+// A format set for typing and not typed yet (an empty run) and a copy's
+// stand-in for a mark show nothing, and the save writes nothing for them
+// in a paragraph with text: undoing a later command (typing there, a paste
+// over everything) saves the same parts as before it, in the body, in a
+// cell and in a note.
+TEST_F(WriterUndoParts, UndoOfACommandSavesThePartsAsBeforeIt)
+{
+  const std::string annotated = Annotated();
+  const std::string cells = Doc(Table2x2("") + ParaXml(TextRun("after")));
+  struct Case {
+    const char* Name;
+    std::string Package;
+    std::vector<TStep> Before, Undone;
+  };
+  auto caretInCell = [](WriterUndoParts& F) { F.Select(F.CellPara(0, 0, 0), 1, F.CellPara(0, 0, 0), 1); };
+  auto caretInNote = [](WriterUndoParts& F) {
+    TQELLogDocEditor* notes = F.Main()->GetFootnotes();
+    F.W->GetEditor()->SetFocusDoc(notes);
+    TQELLogPara* para = notes->GetLogParas()->_LastPara();
+    F.Select(para, 2, para, 2);
+  };
+  const std::vector<Case> cases = {
+      {"a paragraph with a bookmark copied and pasted, then everything pasted over", annotated,
+       {Press(kVkHome, false, true), Press(kVkDown), Press(kVkEnd, true), PressCtrl('C'), Press(kVkEnd, false, true),
+        PressCtrl('V')},
+       {PressCtrl('A'), PressCtrl('V')}},
+      {"bold set for typing at the body's start, then a letter typed", annotated,
+       {Press(kVkHome, false, true), PressCtrl('B')}, {TypeText(u"x")}},
+      {"bold set for typing at a paragraph's start, then a letter typed", annotated,
+       {Press(kVkHome, false, true), Press(kVkDown), Press(kVkHome), PressCtrl('B')}, {TypeText(u"x")}},
+      {"bold set for typing at a cell's start, then a letter typed", cells, {caretInCell, PressCtrl('B')},
+       {TypeText(u"x")}},
+      {"bold set for typing after a note's mark, then a letter typed", annotated, {caretInNote, PressCtrl('B')},
+       {TypeText(u"x")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    try {
+      Open(c.Package);
+      for (const TStep& step : c.Before) step(*this);
+      const auto before = Parts();
+      const int32_t group = History()->GetGroupCount();
+      for (const TStep& step : c.Undone) step(*this);
+      ASSERT_FALSE(History()->Empty());
+      for (int guard = 0; guard < 100 && !History()->Empty() && History()->PeekGroup() >= group; ++guard)
+        Key('Z', false, true);
+      const auto after = Parts();
+      ASSERT_EQ(after.size(), before.size());
+      for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(after[i].second == before[i].second)
+            << "part " << before[i].first << "\n" << Difference(before[i].second, after[i].second);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "\"" << e.what() << "\" thrown";
+    }
+  }
+}
+
 }  // namespace writerundoparts
