@@ -1,0 +1,171 @@
+// A note's mark takes one place of its paragraph whatever its number shows
+// (9, 10, 123): keys beside it type, delete and select as beside a mark
+// numbered 1 to 9, first, inside or last in a paragraph of the body or of
+// a table cell, and at the start of the note's own text.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "Platform/Strings.h"
+#include "QEL/editor/QELEditor.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "TestQELWriterSupport.h"
+
+namespace {
+
+constexpr uint16_t kEnd = 0x23, kHome = 0x24, kDelete = 0x2E;
+
+class WriterNoteMarks : public qelwritertest::WriterFixture {
+ public:
+  using qelwritertest::WriterFixture::Key;
+  using qelwritertest::WriterFixture::Type;
+  TQELEditor* Ed() const { return W->GetEditor(); }
+
+  enum class TWhere { Body, Cell, Note };
+
+  // A new document whose first paragraph holds ANumber - 1 footnotes, and
+  // a paragraph "abcd" (in the body or in a table's cell) with the next
+  // footnote's reference before its character AAt (5: at its end); or,
+  // for TWhere::Note, that footnote's own text " abcd" after its mark. The
+  // caret stands just after the mark, in the document that holds it.
+  void Build(int32_t ANumber, TWhere AWhere, int32_t AAt)
+  {
+    Ed()->CommandUI(zocControlNewDoc);
+    Type(u"notes");
+    TQELLogPara* first = Main()->GetLogParas()->GetParas(0);
+    for (int32_t i = 1; i < ANumber; ++i) {
+      TQELLogPos end;
+      end.Assign(first, first->EndOfParaPos());
+      ASSERT_NE(Main()->DoInsertFootnoteEndnote(&end, false), nullptr);
+    }
+    Ed()->CommandUI(zocMoveEndOfDoc);
+    Key(qelwritertest::kVkReturn, false, false, u'\r');
+    if (AWhere == TWhere::Cell) Ed()->CommandUI(zocInsertTableAtCaret, 1, 1);
+    if (AWhere == TWhere::Note) {
+      Key('F', false, true, 0, true);
+      ASSERT_NE(Ed()->GetFocusDoc(), Main());
+      Type(u"abcd");
+    } else {
+      Type(u"abcd");
+      for (int32_t i = AAt; i < 5; ++i) Key(qelwritertest::kVkLeft);
+      Key('F', false, true, 0, true);
+      Ed()->SetFocusDoc(Main());
+    }
+    Ed()->Invalidate();
+    QELLinuxProcessMessages();
+    Key(kHome);
+    for (int32_t i = 0; i < (AWhere == TWhere::Note ? 1 : AAt); ++i) Key(qelwritertest::kVkRight);
+  }
+
+  // The caret's paragraph place by place, the mark as "[M]" (ANumber
+  // checked), the caret as "|", and the selection's places: "ab[M]|cd",
+  // "ab|[M]cd sel 3-4".
+  std::string Shown(int32_t ANumber) const
+  {
+    TQELLogDocEditor* doc = Ed()->GetFocusDoc();
+    const TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
+    const TQELLogPara* p = caret->FPara;
+    if (!p) return "no caret";
+    std::string out;
+    int32_t place = 1;
+    for (int32_t i = 0; i < p->Count(); ++i) {
+      const TQELCharRun* r = p->GetItems(i);
+      const std::u16string t = r->GetText();
+      const bool mark = r->Type_() == acrtFootnote || r->Type_() == acrtFootnoteRef;
+      for (int32_t k = 0; k < (mark ? 1 : int32_t(t.size())); ++k, ++place) {
+        if (place == caret->FCharPos) out += "|";
+        out += !mark ? U8(t.substr(size_t(k), 1)) : t == U16(std::to_string(ANumber)) ? "[M]" : "[" + U8(t) + "]";
+      }
+    }
+    if (place == caret->FCharPos) out += "|";
+    // The engine's own count of the places agrees.
+    if (p->EndOfParaPos() != place) out += " (the paragraph ends at " + std::to_string(p->EndOfParaPos()) + ")";
+    TQELLogSelections* sels = doc->GetSelections();
+    if (sels->Count() > 0)
+      out += " sel " + std::to_string(sels->GetItems(0)->GetFirst()->FCharPos) + "-" +
+             std::to_string(sels->GetItems(0)->GetLast()->FCharPos);
+    return out;
+  }
+};
+
+TEST_F(WriterNoteMarks, KeysBesideAMarkTakeItAsOnePlaceWhateverItsNumber)
+{
+  struct Place {
+    const char* Name;
+    TWhere Where;
+    int32_t At;
+    const char* Text;  // the paragraph, the caret after the mark
+  };
+  const std::vector<Place> places = {
+      {"first in the body", TWhere::Body, 1, "[M]|abcd"},     {"inside the body", TWhere::Body, 3, "ab[M]|cd"},
+      {"last in the body", TWhere::Body, 5, "abcd[M]|"},      {"first in a cell", TWhere::Cell, 1, "[M]|abcd"},
+      {"inside a cell", TWhere::Cell, 3, "ab[M]|cd"},         {"last in a cell", TWhere::Cell, 5, "abcd[M]|"},
+      {"opening the note's text", TWhere::Note, 1, "[M]| abcd"},
+  };
+  struct Keys {
+    const char* Name;
+    std::function<void(WriterNoteMarks&)> Press;
+    // What the keys leave, from the paragraph's text with "<" for the
+    // place before the mark and ">" for the place after it: typed text
+    // goes there, the mark goes, or it is selected.
+    const char* Before;  // "[M]" replaced by ...
+    const char* After;
+  };
+  auto left = [](WriterNoteMarks& F) { F.Key(qelwritertest::kVkLeft); };
+  const std::vector<Keys> keys = {
+      {"typing after it", [](WriterNoteMarks& F) { F.Type(u"x"); }, "[M]|", "[M]x|"},
+      {"typing before it",
+       [&](WriterNoteMarks& F) {
+         left(F);
+         F.Type(u"x");
+       },
+       "[M]|", "x|[M]"},
+      {"Backspace after it", [](WriterNoteMarks& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); }, "[M]|",
+       "|"},
+      {"Delete before it",
+       [&](WriterNoteMarks& F) {
+         left(F);
+         F.Key(kDelete);
+       },
+       "[M]|", "|"},
+      {"Shift+Right over it",
+       [&](WriterNoteMarks& F) {
+         left(F);
+         F.Key(qelwritertest::kVkRight, true);
+       },
+       "[M]|", "[M]|"},
+      {"Shift+Left over it", [](WriterNoteMarks& F) { F.Key(qelwritertest::kVkLeft, true); }, "[M]|", "|[M]"},
+      {"End, then typing", [](WriterNoteMarks& F) {
+         F.Key(kEnd);
+         F.Type(u"x");
+       },
+       nullptr, nullptr},
+  };
+  for (const int32_t number : {9, 10, 123}) {
+    for (const Place& p : places) {
+      for (const Keys& k : keys) {
+        SCOPED_TRACE("note " + std::to_string(number) + ", mark " + p.Name + ", " + k.Name);
+        ASSERT_NO_FATAL_FAILURE(Build(number, p.Where, p.At));
+        ASSERT_EQ(Shown(number), p.Text);
+        k.Press(*this);
+        std::string expected = p.Text;
+        if (k.Before) {
+          expected.replace(expected.find(k.Before), std::string(k.Before).size(), k.After);
+        } else {
+          expected.erase(expected.find('|'), 1);
+          expected += "x|";
+        }
+        // A selection over the mark holds its one place.
+        const std::string::size_type mark = std::string(p.Text).find("[M]");
+        if (std::string(k.Name).find("Shift") == 0)
+          expected += " sel " + std::to_string(mark + 1) + "-" + std::to_string(mark + 2);
+        EXPECT_EQ(Shown(number), expected);
+      }
+    }
+  }
+}
+
+}  // namespace
