@@ -214,6 +214,15 @@ void TQELCaretRowEditor::SaveX()
   FPrevCaretX = FChars.empty() ? 0 : std::nearbyint(CaretX());
 }
 
+int32_t TQELCaretRowEditor::MatchPrevCP() const
+{
+  // Entry i holds the x of the row's place i (the last: its end).
+  int32_t best = 1;
+  for (int32_t i = 2; i < int32_t(FChars.size()); ++i)
+    if (std::fabs(FChars[size_t(i)].X - FPrevCaretX) < std::fabs(FChars[size_t(best)].X - FPrevCaretX)) best = i;
+  return best;
+}
+
 void TQELCaretRowEditor::RestoreX()
 {
   TQELCaretLogPhyPosition* caret = GetCaretPos();

@@ -169,3 +169,44 @@ TEST_F(WriterNoteMarks, KeysBesideAMarkTakeItAsOnePlaceWhateverItsNumber)
 }
 
 }  // namespace
+
+namespace {
+
+// A character typed beside a mark, and Return there, is undone: the
+// paragraph (and the one Return made) comes back as it was, the caret
+// where it stood.
+TEST_F(WriterNoteMarks, TypingAndReturnBesideAMarkAreUndoneWhateverItsNumber)
+{
+  struct Edit {
+    const char* Name;
+    bool Before;  // the caret first moved before the mark
+    bool Return;  // Return, else a typed "x"
+  };
+  const std::vector<Edit> edits = {
+      {"typing after it", false, false},
+      {"typing before it", true, false},
+      {"Return after it", false, true},
+      {"Return before it", true, true},
+  };
+  for (const int32_t number : {9, 10, 123})
+    for (const int32_t at : {1, 3, 5})
+      for (const TWhere where : {TWhere::Body, TWhere::Cell})
+        for (const Edit& e : edits) {
+          SCOPED_TRACE("note " + std::to_string(number) + ", mark before character " + std::to_string(at) +
+                       (where == TWhere::Cell ? " of a cell, " : " of the body, ") + e.Name);
+          ASSERT_NO_FATAL_FAILURE(Build(number, where, at));
+          if (e.Before) Key(qelwritertest::kVkLeft);
+          const std::string before = Shown(number);
+          const std::u16string text = Text();
+          if (e.Return)
+            Key(qelwritertest::kVkReturn, false, false, u'\r');
+          else
+            Type(u"x");
+          ASSERT_NE(Text(), text);
+          Key('Z', false, true);
+          EXPECT_EQ(U8(Text()), U8(text));
+          EXPECT_EQ(Shown(number), before);
+        }
+}
+
+}  // namespace
