@@ -4,6 +4,8 @@
 // a table cell, and at the start of the note's own text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -207,6 +209,57 @@ TEST_F(WriterNoteMarks, TypingAndReturnBesideAMarkAreUndoneWhateverItsNumber)
           EXPECT_EQ(U8(Text()), U8(text));
           EXPECT_EQ(Shown(number), before);
         }
+}
+
+}  // namespace
+
+namespace {
+
+// Down from each place of a line into one that opens with a picture: the
+// caret takes the place nearest its x, after the picture when its far
+// side is nearer, and Up takes it back as near.
+TEST_F(WriterNoteMarks, ALineMoveTakesThePlaceNearestTheCaretsXBesideAPicture)
+{
+  for (const bool up : {false, true}) {
+    SCOPED_TRACE(up ? "up" : "down");
+    Ed()->CommandUI(zocControlNewDoc);
+    if (up) {
+      Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+      Type(u"b");
+      Key(qelwritertest::kVkReturn, false, false, u'\r');
+      Type(u"aaaaaaaaaaaaaaaaaaaaaaaa");
+    } else {
+      Type(u"aaaaaaaaaaaaaaaaaaaaaaaa");
+      Key(qelwritertest::kVkReturn, false, false, u'\r');
+      Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+      Type(u"b");
+    }
+    Ed()->Invalidate();
+    QELLinuxProcessMessages();
+    for (int32_t k = 0; k <= 24; ++k) {
+      SCOPED_TRACE("from place " + std::to_string(k + 1));
+      TQELLogPos from;
+      from.Assign(Para(up ? 1 : 0), k + 1);
+      Ed()->CommandUI(zocMovePos, &from);
+      double goal = 0, top = 0, bottom = 0;
+      ASSERT_TRUE(MeasureCaret(goal, top, bottom));
+      Key(up ? 0x26 : qelwritertest::kVkDown);
+      ASSERT_EQ(Main()->GetCaretPos()->FPara, Para(up ? 0 : 1));
+      double x = 0;
+      ASSERT_TRUE(MeasureCaret(x, top, bottom));
+      // Every place of the row the caret reached, measured as it is.
+      double best = 1e9;
+      for (int32_t at = 1; at <= Para(up ? 0 : 1)->EndOfParaPos(); ++at) {
+        TQELLogPos pos;
+        pos.Assign(Para(up ? 0 : 1), at);
+        Ed()->CommandUI(zocMovePos, &pos);
+        double px = 0;
+        ASSERT_TRUE(MeasureCaret(px, top, bottom));
+        best = std::min(best, std::fabs(px - goal));
+      }
+      EXPECT_LE(std::fabs(x - goal), best + 1.0) << "aimed at " << goal << ", reached " << x;
+    }
+  }
 }
 
 }  // namespace
