@@ -1425,22 +1425,12 @@ bool NamesNote(TQELLogParas* AParas, const TQELFootnoteItem* ANote)
   return found;
 }
 
-// Whether ADoc's text (body, cells, both kinds of notes, headers, footers
-// and text boxes, where a reference may be pasted) still refers to ANote.
+// Whether ADoc's text (body, cells, both kinds of notes) still refers to ANote.
 bool NoteStillReferenced(TQELLogDocEditor* ADoc, const TQELFootnoteItem* ANote)
 {
-  if (NamesNote(ADoc->GetLogParas(), ANote) ||
-      (ADoc->GetFootnotes() && NamesNote(ADoc->GetFootnotes()->GetLogParas(), ANote)) ||
-      (ADoc->GetEndnotes() && NamesNote(ADoc->GetEndnotes()->GetLogParas(), ANote)))
-    return true;
-  for (TQELHeadersFooters* set : {ADoc->GetHeaders(), ADoc->GetFooters()})
-    for (TQELLogDocEditor* part : {set ? set->GetDefault() : nullptr, set ? set->GetFirst() : nullptr,
-                                   set ? set->GetEven() : nullptr})
-      if (part && NamesNote(part->GetLogParas(), ANote)) return true;
-  if (TQELLogDocEditors* boxes = ADoc->GetTextBoxes())
-    for (int32_t i = 0; i < boxes->Count(); ++i)
-      if (NamesNote(boxes->GetItems(i)->GetLogParas(), ANote)) return true;
-  return false;
+  return NamesNote(ADoc->GetLogParas(), ANote) ||
+         (ADoc->GetFootnotes() && NamesNote(ADoc->GetFootnotes()->GetLogParas(), ANote)) ||
+         (ADoc->GetEndnotes() && NamesNote(ADoc->GetEndnotes()->GetLogParas(), ANote));
 }
 
 }  // namespace
