@@ -612,6 +612,9 @@ class TQELLogDocEditor : public TQELLogDocument {
   // Whether the move ACmd keeps the caret inside the restriction range;
   // computed on a copy, the caret is never moved.
   bool TestRestriction(TQELCommand ACmd);
+  // APos lies inside FRestriction, whose last limit stands for the end of
+  // its paragraph however far the text has grown since it was set.
+  bool InRestriction(const TQELLogPos* APos) const;
   // -- end of caret moves and selection commands
 
   // ---- Format commands and value queries (QELLogDocEditor_Format.cpp)

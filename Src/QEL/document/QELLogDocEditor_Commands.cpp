@@ -366,7 +366,17 @@ bool TQELLogDocEditor::TestRestriction(TQELCommand ACmd)
   if (FParentDoc)
     for (const TQELLogPos* limit : {FRestriction->GetFirst(), FRestriction->GetLast()})
       if (!limit || !limit->FPara || FLogParas->IndexOf(limit->FPara) < 0) return true;
-  return FRestriction->Hit(&pos);
+  return InRestriction(&pos);
+}
+
+bool TQELLogDocEditor::InRestriction(const TQELLogPos* APos) const
+{
+  TQELLogPos first, last;
+  first.Assign(FRestriction->GetFirst());
+  last.Assign(FRestriction->GetLast());
+  if (first.FPara) first.FCharPos = std::clamp(first.FCharPos, 1, std::max(first.FPara->EndOfParaPos(), 1));
+  if (last.FPara) last.FCharPos = std::clamp(last.FCharPos, 1, std::max(last.FPara->EndOfParaPos(), 1));
+  return APos && first.LessEqual(APos) && APos->LessEqual(&last);
 }
 
 // ---- Selection commands --------------------------------------------------------------------

@@ -249,7 +249,7 @@ void TQELSelections::SelectBetweenTags(const std::u16string& AStartTag, const st
   if (!FDoc || AStartTag.empty() || AEndTag.empty()) return;
   TQELLogParas* body = FDoc->GetLogParas();
   for (TQELLogPara* p = body->Count() > 0 ? body->First() : nullptr; p; p = p->Next()) {
-    const std::u16string text = p->GetText();
+    const std::u16string text = p->PlaceText();
     int32_t offset = 1;
     for (;;) {
       const int32_t start = FindFrom(text, AStartTag, offset);

@@ -356,7 +356,7 @@ void TQELLogDocEditor::CmdRevision(TQELCommand ACmd)
 {
   if (IsEmpty()) return;
   // Revision commands test the caret where it stands.
-  if (FRestricted && !FRestriction->Hit(FCaretPos.get())) return;
+  if (FRestricted && !InRestriction(FCaretPos.get())) return;
   if (ACmd < zocRevisionTrackChanges || ACmd > zocRevisionRejectAll) return;
   switch (ACmd) {
     case zocRevisionTrackChanges:

@@ -576,6 +576,19 @@ std::u16string TQELLogPara::GetText() const
   return s;
 }
 
+std::u16string TQELLogPara::PlaceText() const
+{
+  std::u16string s;
+  for (int32_t i = 0; i < Count(); ++i) {
+    const TQELCharRun* r = GetItems(i);
+    if (r->IsNoteMark())
+      s.append(size_t(r->Len()), u'\x0002');
+    else
+      s += r->GetText();
+  }
+  return s;
+}
+
 bool TQELLogPara::Empty() const { return Count() == 0 || (Count() == 1 && GetItems(0)->GetText().empty()); }
 
 bool TQELLogPara::IsZeroLength() const
@@ -652,9 +665,19 @@ TQELCharType TQELLogPara::CharTypeAtPos(int32_t CP) const
 std::u16string TQELLogPara::AsPlainText(int32_t ACharPos1, int32_t ACharPos2) const
 {
   if (ACharPos1 < 1 || ACharPos2 < ACharPos1 || Count() == 0) return std::u16string();
-  const std::u16string t = GetText();
-  if (size_t(ACharPos1) > t.size()) return std::u16string();
-  return t.substr(size_t(ACharPos1 - 1), size_t(ACharPos2 - ACharPos1 + 1));
+  // Run by run over the places: a note mark in the range gives its number.
+  std::u16string s;
+  for (int32_t i = 0; i < Count(); ++i) {
+    const TQELCharRun* r = GetItems(i);
+    const int32_t from = std::max(ACharPos1, r->GetStartPos()), to = std::min(ACharPos2, r->GetLastPos());
+    if (from > to) continue;
+    const std::u16string t = r->GetText();
+    if (r->IsNoteMark())
+      s += t;
+    else
+      s += t.substr(std::min(t.size(), size_t(from - r->GetStartPos())), size_t(to - from + 1));
+  }
+  return s;
 }
 
 std::u16string TQELLogPara::AsPlainTextLeft(int32_t ACharPos) const

@@ -270,6 +270,9 @@ class TQELLogPara : public TQELLogParaItem {
   int32_t Len() const;
   int32_t TextLength() const { return FCharRuns->TextLength(); }
   std::u16string GetText() const;
+  // The text read place by place, one character for each place of the
+  // paragraph: a note mark's place reads U+0002, whatever its number shows.
+  std::u16string PlaceText() const;
   bool Empty() const;
   bool IsZeroLength() const;
   bool HasText() const;

@@ -566,13 +566,16 @@ void TQELLogParas::Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas,
     TQELLogPara* dst = P.FPara;
     TQELCharRun* at = dst->MakeInsertionPoint(P.FCharPos, false);
     int32_t idx = at && at->GetParent() == dst->GetCharRuns() ? at->GetIndex() : dst->Count();
+    // The end moves past every place the runs take (breaks and note marks
+    // as much as text).
+    const int32_t placesBefore = dst->EndOfParaPos();
     for (int32_t r = 0; r < lastSrc->Count(); ++r) {
       std::unique_ptr<TQELCharRun> cr = dst->GetCharRuns()->CreateSame(lastSrc->GetItems(r));
       cr->Assign(lastSrc->GetItems(r));
       dst->GetCharRuns()->Insert(idx++, cr.release());
     }
     dst->CombineCharRuns();
-    P.FCharPos += lastSrc->TextLength();
+    P.FCharPos += dst->EndOfParaPos() - placesBefore;
   }
   if (AEnd) AEnd->Assign(&P);
 }
@@ -1805,7 +1808,7 @@ void QELLogParaFindData::Invalidate(TQELLogPara* APara)
 {
   if (APara) FPara = APara;
   if (!FPara) return;
-  FFindSrcText = FPara->GetText();
+  FFindSrcText = FPara->PlaceText();
   if (!FFindOptions.Contains(aftoMatchCase)) FFindSrcText = AnsiUpperCase(FFindSrcText);
 }
 

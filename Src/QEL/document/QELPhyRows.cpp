@@ -29,8 +29,8 @@ int32_t TQELPhyRow::Len() const
 {
   if (Empty()) return 0;
   if (SameCR()) return FCRPos2 - FCRPos1 + 1;
-  int32_t n = int32_t(FCR1->GetText().size()) - FCRPos1 + 1;
-  for (TQELCharRun* r = FCR1->Next(); r && r != FCR2; r = r->Next()) n += int32_t(r->GetText().size());
+  int32_t n = FCR1->Len() - FCRPos1 + 1;
+  for (TQELCharRun* r = FCR1->Next(); r && r != FCR2; r = r->Next()) n += r->Len();
   return n + FCRPos2;
 }
 
@@ -48,10 +48,16 @@ std::u16string Part(const std::u16string& S, int32_t AFrom, int32_t ATo)
 std::u16string TQELPhyRow::PlainText() const
 {
   if (Empty()) return std::u16string();
-  if (SameCR()) return Part(FCR1->GetText(), FCRPos1, FCRPos2);
-  std::u16string s = Part(FCR1->GetText(), FCRPos1, INT32_MAX);
+  // The places AFrom..ATo of a run: a note mark's one place shows its
+  // whole number.
+  auto part = [](const TQELCharRun* ARun, int32_t AFrom, int32_t ATo) {
+    return ARun->IsNoteMark() ? (AFrom <= 1 && ATo >= 1 ? ARun->GetText() : std::u16string())
+                              : Part(ARun->GetText(), AFrom, ATo);
+  };
+  if (SameCR()) return part(FCR1, FCRPos1, FCRPos2);
+  std::u16string s = part(FCR1, FCRPos1, INT32_MAX);
   for (TQELCharRun* r = FCR1->Next(); r && r != FCR2; r = r->Next()) s += r->GetText();
-  return s + Part(FCR2->GetText(), 1, FCRPos2);
+  return s + part(FCR2, 1, FCRPos2);
 }
 
 void TQELPhyRow::SetIsPageBreak(bool Value)

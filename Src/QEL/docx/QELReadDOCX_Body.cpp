@@ -840,7 +840,7 @@ TQELCharRun* TQELReadDOCX::DoNoteReference(W::TEG_RunInnerContent* AInner, TQELC
   if (!note) return nullptr;
   TQELCharRunFootnote* run = endnote ? ARuns->AddEndnoteRef() : ARuns->AddFootnoteRef();
   run->FFootnote = note;
-  run->FCustomMark = W::XPGOnOffIsOn(ref->FCustomMarkFollows);
+  run->SetCustomMark(W::XPGOnOffIsOn(ref->FCustomMarkFollows));
   return run;
 }
 

@@ -387,7 +387,7 @@ void TQELReadDOCX::DoFootnotesEndnotes(W::TCT_Footnotes* ANotes, bool AEndnotes)
         TQELCharRuns* runs = first->GetCharRuns();
         TQELCharRunFootnote* mark = AEndnotes ? runs->InsertEndnote(0) : runs->InsertFootnote(0);
         mark->FFootnote = item;
-        mark->FCustomMark = true;
+        mark->SetCustomMark(true);
         mark->SetReadOnly(true);
       }
       if (TQELLogPara* mark = NotesMarkPara(paras, from, AEndnotes)) {

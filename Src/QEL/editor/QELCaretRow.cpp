@@ -76,11 +76,8 @@ void TQELRowEditor::RowChanged(TQELLogPhyPosition* APos)
       if (first == last) {
         DoCharRun(x, first, FRow->FCRPos2 - std::max(FRow->FCRPos1, 1) + 1, std::max(FRow->FCRPos1, 1));
       } else {
-        // Each run takes the places of its shown text (a note mark's number
-        // may take two), as the paragraph counts its positions.
-        DoCharRun(x, first, CharRunShownLength(first) - std::max(FRow->FCRPos1, 1) + 1, std::max(FRow->FCRPos1, 1));
-        for (TQELCharRun* cr = first->Next(); cr && cr != last; cr = cr->Next())
-          DoCharRun(x, cr, CharRunShownLength(cr), 1);
+        DoCharRun(x, first, first->Len() - std::max(FRow->FCRPos1, 1) + 1, std::max(FRow->FCRPos1, 1));
+        for (TQELCharRun* cr = first->Next(); cr && cr != last; cr = cr->Next()) DoCharRun(x, cr, cr->Len(), 1);
         DoCharRun(x, last, FRow->FCRPos2, 1);
       }
     }
@@ -106,6 +103,13 @@ void TQELRowEditor::DoCharRun(double& AX, TQELCharRun* ACR, int32_t ACount, int3
                          FPara ? FPara->GetPAPX() : nullptr);
       FGDI->SetFont(FFontData.get());
       const std::u16string text = ACR->GetText();
+      if (ACR->IsNoteMark()) {
+        // Its one place shows the whole number.
+        const double w = hidden || text.empty() ? 0 : FGDI->TextWidthF(text);
+        FChars.push_back(TQELPhyCharData{text.empty() ? char16_t(0) : text.front(), AX, w});
+        AX += w;
+        break;
+      }
       const double extra = FRow ? FRow->FBreakCharExtra : 0;
       for (int32_t i = 0; i < ACount; ++i) {
         const size_t at = size_t(AIndex - 1 + i);
@@ -208,6 +212,15 @@ double TQELCaretRowEditor::CaretH() const
 void TQELCaretRowEditor::SaveX()
 {
   FPrevCaretX = FChars.empty() ? 0 : std::nearbyint(CaretX());
+}
+
+int32_t TQELCaretRowEditor::MatchPrevCP() const
+{
+  // Entry i holds the x of the row's place i (the last: its end).
+  int32_t best = 1;
+  for (int32_t i = 2; i < int32_t(FChars.size()); ++i)
+    if (std::fabs(FChars[size_t(i)].X - FPrevCaretX) < std::fabs(FChars[size_t(best)].X - FPrevCaretX)) best = i;
+  return best;
 }
 
 void TQELCaretRowEditor::RestoreX()

@@ -93,7 +93,9 @@ class TQELCaretRowEditor : public TQELRowEditor {
   // Remembers the caret's x, rounded to a whole pixel.
   void SaveX();
   void SaveX(double AX) { FPrevCaretX = AX; }
-  int32_t MatchPrevCP() const { return XToRelCharPos(FPrevCaretX); }
+  // The place of the caret's row nearest the remembered x (a line move
+  // aims there; a picture is passed when its far side is nearer).
+  int32_t MatchPrevCP() const;
   // Moves the caret within its row to the remembered x.
   void RestoreX();
   bool Equal(const TQELLogPos* APos) const;

@@ -581,9 +581,13 @@ void TQELEditor::DoControl(TQELCommand ACmd)
       UpdateUI();
       break;
     case zocControlNewDoc:
-      FMainDoc->NewDoc();
-      // The history of the document replaced would undo into the new one.
+      // The history of the document replaced would undo into the new one,
+      // and its records hold runs that name the old notes: it goes first,
+      // as when a file is read, and the focus returns to the main text.
+      ClearGrEditor();
+      if (FFocusDoc != FMainDoc) SetFocusDoc(FMainDoc);
       FUndo->Clear();
+      FMainDoc->NewDoc();
       FLastCaretPos->Clear();
       FModified = false;
       FMainDoc->SetDirty(true);

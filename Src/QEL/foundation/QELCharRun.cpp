@@ -311,10 +311,8 @@ std::unique_ptr<TQELCharRun> TQELCharRun::Clone(int32_t ACP1, int32_t ACP2) cons
     case acrtGraphic:
     case acrtPicture:
     case acrtHyperlink:
-    case acrtSimpleField:
-    case acrtFootnote:
-    case acrtFootnoteRef: r->FText = CopyText(ACP1, ACP2); break;
-    default: break;
+    case acrtSimpleField: r->FText = CopyText(ACP1, ACP2); break;
+    default: break;  // a note mark is copied whole
   }
   return r;
 }
@@ -786,13 +784,6 @@ TQELCharRunInstrText::TQELCharRunInstrText(TQELCharRuns* AParent) : TQELCharRun(
 // TQELCharRuns
 // ============================================================================
 
-int32_t CharRunShownLength(const TQELCharRun* ARun)
-{
-  const TQELCharRunType type = ARun->Type_();
-  if (type == acrtFootnote || type == acrtFootnoteRef) return int32_t(ARun->GetText().size());
-  return ARun->Len();
-}
-
 TQELCharRuns::TQELCharRuns(TQELRootData* ARootData) : TQELIndexObjectList(true), FRootData(ARootData)
 {
   if (ARootData) FDeleteCREvent = ARootData->FDeleteCREvent;
@@ -817,7 +808,7 @@ void TQELCharRuns::Reindex()
     auto* r = static_cast<TQELCharRun*>(TQELIndexObjectList::GetItems(i));
     r->FIndex = i;
     r->FStartPos = pos;
-    pos += CharRunShownLength(r);
+    pos += r->Len();
   }
 }
 
@@ -828,7 +819,7 @@ void TQELCharRuns::Notify(TQELIndexObject* AItem, TListNotification AAction)
       TQELIndexObjectList::GetItems(n - 1) == AItem) {
     auto* r = static_cast<TQELCharRun*>(AItem);
     r->FIndex = n - 1;
-    r->FStartPos = n > 1 ? GetItems(n - 2)->GetStartPos() + CharRunShownLength(GetItems(n - 2)) : 1;
+    r->FStartPos = n > 1 ? GetItems(n - 2)->GetEndPos() : 1;
     return;
   }
   TQELIndexObjectList::Notify(AItem, AAction);
@@ -841,7 +832,7 @@ void TQELCharRuns::Sync(int32_t Index)
   for (int32_t i = Index; i < Count(); ++i) {
     TQELCharRun* r = GetItems(i);
     r->FStartPos = pos;
-    pos += CharRunShownLength(r);
+    pos += r->Len();
   }
 }
 
@@ -879,7 +870,10 @@ int32_t TQELCharRuns::TextLength() const
       case acrtLinked:
       case acrtFldChar:
       case acrtInstrText: break;
-      default: n += CharRunShownLength(r);
+      // A note mark counts the characters of the number it shows.
+      case acrtFootnote:
+      case acrtFootnoteRef: n += int32_t(r->GetText().size()); break;
+      default: n += r->Len();
     }
   }
   return n;
@@ -1265,13 +1259,14 @@ std::unique_ptr<TQELCharRun> TQELCharRuns::CreateSame(const TQELCharRun* ACR)
       note->FFootnote = src->FFootnote;
       note->FIsRef = src->FIsRef;
       note->FIsEndnote = src->FIsEndnote;
-      note->FCustomMark = src->FCustomMark;
+      note->SetCustomMark(src->FCustomMark);
       r = std::move(note);
       break;
     }
     default: throw QELException(u"Unhandled char run");
   }
-  r->FText.clear();
+  // A note mark keeps the one place it stands for.
+  if (!r->IsNoteMark()) r->FText.clear();
   if (revision) r->FRevision = revision->Clone();
   return r;
 }

@@ -103,6 +103,10 @@ class TQELCharRun : public TQELIndexObject {
   char16_t CPGetChar(int32_t APos) const;
   char16_t FirstChar() const { return FText.empty() ? 0 : FText.front(); }
   char16_t LastChar() const { return FText.empty() ? 0 : FText.back(); }
+  // The places the run takes in its paragraph: one for each character of
+  // its stored text. A note mark stores one character whatever number it
+  // shows ("12", "iv"), none when a custom mark shows nothing in its place:
+  // its places stay when the notes are numbered anew.
   int32_t Len() const { return int32_t(FText.size()); }
   int32_t GetStartPos() const { return FStartPos; }
   void SetStartPos(int32_t AValue) { FStartPos = AValue; }
@@ -120,6 +124,13 @@ class TQELCharRun : public TQELIndexObject {
   bool IsFootnoteRef() const;
   bool IsEndnoteRef() const;
   bool IsComplexField() const;
+  // A note's reference or the mark that opens its own text: one place
+  // however many characters its number shows.
+  bool IsNoteMark() const
+  {
+    const TQELCharRunType t = Type_();
+    return t == acrtFootnote || t == acrtFootnoteRef;
+  }
   // A text run with empty text.
   bool CanDelete() const { return Type_() == acrtText && FText.empty(); }
   TQELCharRun* Next() const;
@@ -371,6 +382,12 @@ class TQELCharRunFootnote : public TQELCharRun {
   // note item; nothing for a custom mark.
   std::u16string GetText() const override;
   void MakeEndnote(bool AEndnote) { FIsEndnote = AEndnote; }
+  // A custom mark takes no place: it stores no character.
+  void SetCustomMark(bool AValue)
+  {
+    FCustomMark = AValue;
+    FText = AValue ? std::u16string() : std::u16string(1, u'0');
+  }
   TQELFootnoteBaseItem* FFootnote = nullptr;  // not owned
   bool FIsRef = false;
   bool FIsEndnote = false;
@@ -395,12 +412,6 @@ class TQELCharRunInstrText : public TQELCharRun {
   std::u16string FInstrText;
   std::u16string FInstrId;
 };
-
-// The positions a run takes in its paragraph: the length of its shown
-// text (GetText) without making a copy of it; the capitals transforms keep
-// the stored text's length, a note mark shows its number ("12": two
-// places) instead of its stored text.
-int32_t CharRunShownLength(const TQELCharRun* ARun);
 
 // ---- The run list -------------------------------------------------------------------
 

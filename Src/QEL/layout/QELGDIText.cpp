@@ -505,26 +505,29 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
   if (FCurrSelection->Valid() && !(table && table->FAnySelected) && para && pieceLen > 0) {
     TQELLogSelection piece;
     const int32_t start = ACR->GetStartPos() + AMarkerPos - 1;
+    // A note mark's number stands in its one place.
+    const int32_t places = ACR->IsNoteMark() ? ACR->Len() : pieceLen;
     piece.GetFirst()->Assign(para, std::max(start, 1));
-    piece.GetLast()->Assign(para, std::max(start + pieceLen, 1));
+    piece.GetLast()->Assign(para, std::max(start + places, 1));
     const int32_t selStart = FCurrSelection->GetFirst()->FCharPos, selEnd = FCurrSelection->GetLast()->FCharPos;
     int32_t skip = 0, count = 0;
     switch (FCurrSelection->Hit(&piece)) {
       case alshFirst: count = selEnd - start; break;
       case alshLast:
         skip = selStart - start;
-        count = pieceLen - skip;
+        count = places - skip;
         break;
-      case alshFirstAndLast: count = pieceLen; break;
+      case alshFirstAndLast: count = places; break;
       case alshFirstLessLastGreater:
         skip = selStart - start;
         count = FCurrSelection->Len();
         break;
       default: break;
     }
-    skip = std::clamp(skip, 0, pieceLen);
-    count = std::clamp(count, 0, pieceLen - skip);
-    const bool mark = AParaEndSelected && start + pieceLen >= para->EndOfParaPos() && ACR == para->CRLast();
+    skip = std::clamp(skip, 0, places);
+    count = std::clamp(count, 0, places - skip);
+    if (places != pieceLen && count > 0) count = pieceLen;
+    const bool mark = AParaEndSelected && start + places >= para->EndOfParaPos() && ACR == para->CRLast();
     if (count > 0 || mark) {
       double xs = AX + (skip > 0 ? TextWidthOf(Drawable(AText.substr(0, size_t(skip)))) : 0);
       PrintSelection(Drawable(AText.substr(size_t(skip), size_t(count))), xs, nullptr, false, mark, 0x80BFFF, ARow,

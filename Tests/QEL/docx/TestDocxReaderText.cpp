@@ -85,9 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// A note mark takes the room of its number among the paragraph's
-// positions, as the runs are read and after the text before it changes.
-TEST_F(DocxReaderFixture, NoteMarksTakeTheRoomOfTheirNumber)
+// A note mark takes one place among the paragraph's positions whatever
+// number it shows, as the runs are read and after the text before it
+// changes; the text's length counts the number's characters.
+TEST_F(DocxReaderFixture, NoteMarksTakeOnePlaceWhateverTheirNumber)
 {
   std::string notes;
   for (int32_t id = 1; id <= 10; ++id)
@@ -106,12 +107,13 @@ TEST_F(DocxReaderFixture, NoteMarksTakeTheRoomOfTheirNumber)
     for (int32_t i = 0; i < runs->Count(); ++i) out.push_back(runs->GetItems(i)->GetStartPos());
     return out;
   };
-  EXPECT_EQ(starts(), (std::vector<int32_t>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14}));
+  EXPECT_EQ(starts(), (std::vector<int32_t>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(Para(0)->EndOfParaPos(), 15);
   EXPECT_EQ(runs->GetItems(10)->GetText(), u"10");
   EXPECT_EQ(runs->TextLength(), 15);
 
   // The text before the marks grows by one: every later run moves by one.
   runs->GetItems(0)->SetRawText(u"abc");
-  EXPECT_EQ(starts(), (std::vector<int32_t>{1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15}));
+  EXPECT_EQ(starts(), (std::vector<int32_t>{1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
   EXPECT_EQ(runs->TextLength(), 16);
 }

@@ -2,7 +2,7 @@
 // the layout of its row without moving it: a picture put in at the caret
 // (which the picture editor then holds), in a paragraph that is centred or
 // right-aligned, in the body or in a table cell, and the undo of it. A
-// note mark whose number has two digits takes two places of its row. A
+// note mark whose number has two digits shows it in its one place. A
 // place in the body given while the caret stands in a note (as the find
 // dialog gives its match) takes the focus back to the body: no document's
 // caret ever stands in another's text.
@@ -86,7 +86,7 @@ TEST_F(WriterCaretPlaces, APictureAtTheCaretMovesTheDrawnCaretWithItsRow)
   }
 }
 
-TEST_F(WriterCaretPlaces, ANoteNumberOfTwoDigitsTakesTwoPlacesOfItsRow)
+TEST_F(WriterCaretPlaces, ANoteNumberOfTwoDigitsShowsInTheOnePlaceOfItsMark)
 {
   struct Case {
     const char* Name;
