@@ -881,12 +881,33 @@ static int32_t PlaceIndex(TQELLogPara* APara, TQELCharRuns* ARuns, int32_t ACP, 
   return right ? right->GetIndex() : r->GetIndex() + 1;
 }
 
+// The format a tab or break put at ACP takes: an atom's just before it,
+// else the one typing takes there (an empty run's waiting format, or the
+// text run typing extends), as a typed character would.
+static std::unique_ptr<TQELCHPX> AtomFormat(const TQELLogPara* APara, const TQELCharRun* AAtomBefore, int32_t ACP)
+{
+  const TQELCharRun* from = AAtomBefore;
+  if (!from) {
+    from = APara->TypingRun(ACP);
+    if (from && from->Type_() != acrtText) from = nullptr;
+  }
+  const TQELCHPX* x = from ? from->GetCHPX() : nullptr;
+  if (!x) return nullptr;
+  auto copy = std::make_unique<TQELCHPX>(x->FCHP);
+  copy->Assign(x, nullptr);
+  return copy;
+}
+
 TQELCharRunTab* TQELLogPara::InsertTab(int32_t ACharPos)
 {
+  // The typing format is read before the place is made: making it may
+  // split the run it comes from.
+  std::unique_ptr<TQELCHPX> format = AtomFormat(this, nullptr, ACharPos);
   TQELCharRun* atom = nullptr;
   const int32_t at = PlaceIndex(this, FCharRuns.get(), ACharPos, TPlace::Tab, &atom);
   TQELCharRunTab* t = FCharRuns->InsertTab(at);
-  if (atom && atom->GetCHPX()) t->SetCHPX(atom->GetCHPX());
+  if (atom) format = AtomFormat(this, atom, ACharPos);
+  if (format) t->SetCHPX(format.get());
   InvalidateFind();
   FireDirty();
   return t;
@@ -894,9 +915,12 @@ TQELCharRunTab* TQELLogPara::InsertTab(int32_t ACharPos)
 
 TQELCharRunBreak* TQELLogPara::InsertBreak(TQELCharRunBreakType ABreakType, int32_t ACharPos)
 {
+  std::unique_ptr<TQELCHPX> format = AtomFormat(this, nullptr, ACharPos);
   TQELCharRun* atom = nullptr;
   const int32_t at = PlaceIndex(this, FCharRuns.get(), ACharPos, TPlace::Break, &atom);
   TQELCharRunBreak* b = FCharRuns->InsertBreak(ABreakType, at);
+  if (atom) format = AtomFormat(this, atom, ACharPos);
+  if (format) b->SetCHPX(format.get());
   InvalidateFind();
   FireDirty();
   return b;

@@ -597,6 +597,10 @@ TEST_F(WriterUndoParts, UndoOfACommandSavesThePartsAsBeforeIt)
 {
   const std::string annotated = Annotated();
   const std::string cells = Doc(Table2x2("") + ParaXml(TextRun("after")));
+  // A paragraph whose only run holds no text but a format (what accepting
+  // the deletion of its text leaves).
+  const std::string formattedEmpty =
+      Doc(ParaXml(TextRun("before")) + ParaXml("<w:r><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr></w:r>"));
   struct Case {
     const char* Name;
     std::string Package;
@@ -622,6 +626,14 @@ TEST_F(WriterUndoParts, UndoOfACommandSavesThePartsAsBeforeIt)
        {TypeText(u"x")}},
       {"bold set for typing after a note's mark, then a letter typed", annotated, {caretInNote, PressCtrl('B')},
        {TypeText(u"x")}},
+      {"a tab typed in an empty paragraph whose run holds a format", formattedEmpty,
+       {Press(kVkEnd, false, true)}, {Press(0x09)}},
+      {"a line break typed in an empty paragraph whose run holds a format", formattedEmpty,
+       {Press(kVkEnd, false, true)}, {Press(0x0D, true)}},
+      {"a letter typed in an empty paragraph whose run holds a format", formattedEmpty,
+       {Press(kVkEnd, false, true)}, {TypeText(u"x")}},
+      {"Return in an empty paragraph whose run holds a format", formattedEmpty,
+       {Press(kVkEnd, false, true)}, {Press(0x0D)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
