@@ -272,6 +272,9 @@ W::TEG_ContentRunContent* TQELWriteDOCX::NewRunContent(W::TEG_PContentList* ALis
   }
   const TQELRevisionData* rev = ARun ? ARun->GetRevision() : nullptr;
   if (!rev || BodyIsMoveMarker(ARun)) return crc;
+  // An empty text run only carries the format typing takes there: it
+  // inserts or deletes nothing.
+  if (ARun->Type_() == acrtText && ARun->GetRawText().empty()) return crc;
   // Text deleted from another reviewer's insertion: the deletion goes
   // inside that insertion, as the change made over it.
   if (rev->FPrior && rev->FPrior->Adds() && rev->Removes()) crc = NewChange(crc, rev->FPrior.get());

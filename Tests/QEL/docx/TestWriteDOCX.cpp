@@ -387,6 +387,13 @@ INSTANTIATE_TEST_SUITE_P(
         WdMarkupCase{"DeletedText",
                      "<w:p><w:del w:id=\"3\" w:author=\"A\"><w:r><w:delText>abc</w:delText></w:r></w:del></w:p>",
                      "<w:del w:id=\"\\d+\" w:author=\"A\"><w:r><w:delText>abc</w:delText></w:r></w:del>"},
+        // An empty run only carries the format typing takes: it inserts
+        // or deletes nothing, so no change is written around it.
+        WdMarkupCase{"EmptyRunsCarryNoChange",
+                     "<w:p><w:del w:id=\"3\" w:author=\"A\"><w:r><w:rPr><w:b/></w:rPr></w:r></w:del></w:p>"
+                     "<w:p><w:ins w:id=\"4\" w:author=\"A\"><w:r><w:rPr><w:i/></w:rPr></w:r></w:ins></w:p>",
+                     "<w:body><w:p>(<w:pPr>[^]*?</w:pPr>)?<w:r><w:rPr><w:b/></w:rPr></w:r></w:p>"
+                     "<w:p>(<w:pPr>[^]*?</w:pPr>)?<w:r><w:rPr><w:i/></w:rPr></w:r></w:p>"},
         WdMarkupCase{"PageBreak", "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r></w:p>",
                      "<w:br w:type=\"page\"/>"},
         WdMarkupCase{"ComplexField",
