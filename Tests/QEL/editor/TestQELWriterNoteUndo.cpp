@@ -77,6 +77,20 @@ class WriterNoteUndo : public qelwritertest::WriterFixture {
       }
     return out;
   }
+  // The focus in the text of the footnotes (or endnotes), the caret at
+  // APlace of the mark paragraph of the note at AIndex (0: its end).
+  void FocusNote(bool AEndnote, int32_t AIndex, int32_t APlace)
+  {
+    TQELLogDocEditor* notes = AEndnote ? Main()->GetEndnotes() : Main()->GetFootnotes();
+    TQELFootnotesList* list = AEndnote ? Main()->GetEndnotesList() : Main()->GetFootnotesList();
+    ASSERT_TRUE(notes && list && AIndex < list->Count());
+    TQELLogPara* para = list->GetItems(AIndex)->FFNotePara;
+    ASSERT_NE(para, nullptr);
+    Ed()->SetFocusDoc(notes);
+    TQELLogPos pos;
+    pos.Assign(para, APlace > 0 ? APlace : para->EndOfParaPos());
+    notes->CmdMove(zocMovePos, &pos);
+  }
   void UndoAll()
   {
     for (int32_t i = 0; i < 1000 && !Ed()->GetUndo()->Empty(); ++i) {
@@ -148,6 +162,70 @@ TEST_F(WriterNoteUndo, ANoteMarkCutAndPastedIsUndoneWithItsNote)
     if (c.Tracking) Ed()->CommandUI(zocRevisionTrackChanges);
     EXPECT_EQ(Shot(), before);
   }
+}
+
+// A new note's text joined to the note before it or split before its mark
+// (Backspace, Delete, Return, a cut and paste over both), footnote and
+// endnote, then everything undone: each note has its mark paragraph and
+// text back, and the note undo took away leaves nothing behind.
+TEST_F(WriterNoteUndo, EditsJoiningOrSplittingNoteParagraphsAreUndoneWithTheNote)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(WriterNoteUndo&, bool)> Edit;  // the new note (index 1) holds " n"
+  };
+  const std::vector<Case> cases = {
+      {"backspace before the new note's mark", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 1, 1);
+         T.Key(qelwritertest::kVkBack, false, false, u'\b');
+       }},
+      {"delete at the end of the note before", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 0, 0);
+         T.Key(kNoteDelete);
+       }},
+      {"return before the new note's mark", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 1, 1);
+         T.Key(qelwritertest::kVkReturn, false, false, u'\r');
+       }},
+      {"return, then backspace, before the mark", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 1, 1);
+         T.Key(qelwritertest::kVkReturn, false, false, u'\r');
+         T.Key(qelwritertest::kVkBack, false, false, u'\b');
+       }},
+      {"cut over both notes' texts, paste back", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 1, 0);
+         T.Key(kNoteUp, true);
+         T.Key('X', false, true);
+         T.Key('V', false, true);
+       }},
+      {"delete over both notes' texts, type", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 0, 2);
+         T.Key(qelwritertest::kVkDown, true);
+         T.Key(kNoteDelete);
+         T.Type(u"k");
+       }},
+  };
+  for (const bool endnote : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (endnote ? ", endnote" : ", footnote"));
+      Ed()->CommandUI(zocControlNewDoc);
+      Type(u"first second");
+      Key(kNoteHome);
+      for (int i = 0; i < 5; ++i) Key(qelwritertest::kVkRight);
+      Ed()->CommandUI(endnote ? zocInsertEndnote : zocInsertFootnote);
+      FocusNote(endnote, 0, 0);
+      Type(u"a");
+      Ed()->SetFocusDoc(Main());
+      Ed()->CommandUI(zocMoveEndOfDoc);
+      Ed()->GetUndo()->Clear();
+      const std::string before = Shot();
+      Ed()->CommandUI(endnote ? zocInsertEndnote : zocInsertFootnote);
+      FocusNote(endnote, 1, 0);
+      Type(u"n");
+      c.Edit(*this, endnote);
+      UndoAll();
+      EXPECT_EQ(Shot(), before);
+    }
 }
 
 }  // namespace
