@@ -1647,6 +1647,22 @@ void TQELFootnotesList::ItemRemoved(TQELLogParaItem* AItem)
   for (int32_t i = 0; i < Count(); ++i) GetItems(i)->ItemRemoved(AItem);
 }
 
+void TQELFootnotesList::Relink(TQELLogParas* AText)
+{
+  if (!AText) return;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TQELFootnoteItem* note = GetItems(i);
+    if (note->FFNotePara && note->FFNotePara->GetParas() == AText && HoldsNoteMark(note->FFNotePara, note)) continue;
+    TQELLogPara* found = nullptr;
+    for (int32_t k = 0; k < AText->Count() && !found; ++k)
+      if (HoldsNoteMark(AText->GetItems(k), note)) found = static_cast<TQELLogPara*>(AText->GetItems(k));
+    note->SetFNotePara(found);
+  }
+  // The ranges follow the marks: one note's mark coming back ends the
+  // range of the note before it.
+  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->CalcLimits();
+}
+
 TQELFootnoteItem* TQELFootnotesList::Add() { return Add(std::make_unique<TQELFootnoteItem>(FIsEndnote)); }
 
 TQELFootnoteItem* TQELFootnotesList::Add(std::unique_ptr<TQELFootnoteItem> AFootnote)

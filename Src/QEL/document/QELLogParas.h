@@ -798,6 +798,11 @@ class TQELFootnotesList : public TObjectList<TQELFootnoteItem> {
   TQELLogPara* LastPara() const { return Count() ? Last()->FEndPara : nullptr; }
   TQELFootnoteItem* FindByFileId(int32_t AFileId) const;
   void Reindex();
+  // Each note's mark paragraph is the first paragraph of AText (the notes'
+  // text) holding its own mark, wherever edits took the mark (a mark
+  // brought back by undo or a paste gives its note its text again); a note
+  // whose mark is nowhere keeps no paragraph.
+  void Relink(TQELLogParas* AText);
   // Tells every note that AItem leaves the notes container.
   void ItemRemoved(TQELLogParaItem* AItem);
 

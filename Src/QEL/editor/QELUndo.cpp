@@ -1431,14 +1431,16 @@ void TQELUndo::UndoGraphic(TQELUndoDataGraphic* AUndo)
 
 namespace {
 
-// Whether a reference run in AParas (through its cells) names ANote.
-// Copied references share their note.
-bool NamesNote(TQELLogParas* AParas, const TQELFootnoteItem* ANote)
+// Whether a run in AParas (through its cells) names ANote: a reference
+// only, or with AMarks also a note's own mark. Copied references share
+// their note.
+bool NamesNote(TQELLogParas* AParas, const TQELFootnoteItem* ANote, bool AMarks = false)
 {
   bool found = false;
   TQELLogParasIterator it;
-  it.FCharRunEvent = [&found, ANote](TObject* ARun) {
-    if (auto* ref = dynamic_cast<TQELCharRunFootnote*>(ARun); ref && ref->FIsRef && ref->FFootnote == ANote) found = true;
+  it.FCharRunEvent = [&found, ANote, AMarks](TObject* ARun) {
+    if (auto* run = dynamic_cast<TQELCharRunFootnote*>(ARun); run && (run->FIsRef || AMarks) && run->FFootnote == ANote)
+      found = true;
   };
   if (AParas) it.Iterate(AParas);
   return found;
@@ -1452,7 +1454,56 @@ bool NoteStillReferenced(TQELLogDocEditor* ADoc, const TQELFootnoteItem* ANote)
          (ADoc->GetEndnotes() && NamesNote(ADoc->GetEndnotes()->GetLogParas(), ANote));
 }
 
+// The main document of ADoc and every editor of its parts: the notes, the
+// headers and footers, the text boxes.
+std::vector<TQELLogDocEditor*> NoteDocs(TQELLogDocEditor* ADoc)
+{
+  TQELLogDocEditor* main = ADoc;
+  while (auto* parent = dynamic_cast<TQELLogDocEditor*>(main->GetParentDoc())) main = parent;
+  std::vector<TQELLogDocEditor*> docs{main, main->GetFootnotes(), main->GetEndnotes()};
+  for (TQELHeadersFooters* set : {main->GetHeaders(), main->GetFooters()})
+    if (set) docs.insert(docs.end(), {set->GetDefault(), set->GetFirst(), set->GetEven()});
+  if (TQELLogDocEditors* boxes = main->GetTextBoxes())
+    for (int32_t i = 0; i < boxes->Count(); ++i) docs.push_back(boxes->GetItems(i));
+  std::erase(docs, nullptr);
+  return docs;
+}
+
+// Takes every run naming ANote out of AParas (through its cells); a
+// paragraph left without runs keeps an empty one. Whether any went.
+bool DropRunsNaming(TQELLogParas* AParas, const TQELFootnoteItem* ANote)
+{
+  bool dropped = false;
+  TQELLogParasIterator all;
+  all.FParaEvent = [ANote, &dropped](TObject* AItem) {
+    TQELCharRuns* runs = static_cast<TQELLogPara*>(AItem)->GetCharRuns();
+    bool here = false;
+    for (int32_t i = runs->Count() - 1; i >= 0; --i)
+      if (auto* run = dynamic_cast<TQELCharRunFootnote*>(runs->GetItems(i)); run && run->FFootnote == ANote) {
+        if (runs->Count() == 1) runs->Add();
+        runs->Detach(i);
+        here = true;
+      }
+    if (!here) return;
+    runs->Reindex();
+    static_cast<TQELLogPara*>(AItem)->ClearRows();
+    dropped = true;
+  };
+  if (AParas) all.Iterate(AParas);
+  return dropped;
+}
+
 }  // namespace
+
+void TQELUndo::RelinkNotes(TQELLogDocEditor* ADoc)
+{
+  if (!ADoc) return;
+  TQELLogDocEditor* main = NoteDocs(ADoc).front();
+  if (main->GetFootnotesList() && main->GetFootnotes())
+    main->GetFootnotesList()->Relink(main->GetFootnotes()->GetLogParas());
+  if (main->GetEndnotesList() && main->GetEndnotes())
+    main->GetEndnotesList()->Relink(main->GetEndnotes()->GetLogParas());
+}
 
 void TQELUndo::UndoNote(TQELUndoDataNote* AUndo)
 {
@@ -1465,12 +1516,17 @@ void TQELUndo::UndoNote(TQELUndoDataNote* AUndo)
   // replayed first); a copy of it still in the text keeps the note and its
   // text, as a note a copy refers to was never taken back.
   if (NoteStillReferenced(doc, item)) return;
-  // The kept copy of copied changes goes with the note it refers to (a
+  // The kept copies of copied changes go with the note they refer to (a
   // paste then takes the clipboard's own formats).
-  if (NamesNote(doc->FCopiedChanges.get(), item)) {
-    doc->FCopiedChanges.reset();
-    doc->FCopiedChangesId = -1;
-  }
+  const std::vector<TQELLogDocEditor*> docs = NoteDocs(doc);
+  for (TQELLogDocEditor* d : docs)
+    if (NamesNote(d->FCopiedChanges.get(), item, true)) {
+      d->FCopiedChanges.reset();
+      d->FCopiedChangesId = -1;
+    }
+  // The note's paragraph is where its mark is now (edits of the notes'
+  // text may have taken the mark away and brought it back).
+  list->Relink(notes->GetLogParas());
   TQELLogParas* body = notes->GetLogParas();
   // The paragraph goes before the note: its mark still names the note.
   if (TQELLogPara* para = item->FFNotePara; para && para->GetParas() == body) {
@@ -1480,9 +1536,19 @@ void TQELUndo::UndoNote(TQELUndoDataNote* AUndo)
     if (body->Count() > 0) body->Validate();
     if (TQELLogPara* first = body->_FirstPara()) caret->Reset(first);
   }
+  // No copy of its mark outlives the note.
+  for (TQELLogDocEditor* d : docs) {
+    TQELLogParas* text = d->GetLogParas();
+    if (!NamesNote(text, item, true)) continue;
+    TQELCaretLogPhyPosition* caret = ForgetPlaces(d);
+    DropRunsNaming(text, item);
+    if (TQELLogPara* first = text->_FirstPara()) caret->Reset(first);
+    d->SetDirty(true);
+  }
   if (list->FLastAdded == item) list->FLastAdded = nullptr;
   list->Delete(AUndo->FIndex);
   list->Reindex();
+  list->Relink(body);
   notes->SetDirty(true);
   doc->SetDirty(true);
 }
@@ -1622,6 +1688,9 @@ void TQELUndo::Undo()
       }
       DeleteLast();
     }
+    // The notes' marks the undo brought back or moved name their notes'
+    // paragraphs again.
+    RelinkNotes(FFocusDoc);
   } catch (...) {
     SetRecordUndo(false);
     throw;

@@ -479,6 +479,8 @@ class TQELUndo : public TObject {
   void UndoTableInsert(TQELUndoDataCell* AUndo);
   void UndoPaste(TQELUndoDataPaste* AUndo);
   void UndoNote(TQELUndoDataNote* AUndo);
+  // The notes' marks as they now stand name their notes' paragraphs.
+  void RelinkNotes(TQELLogDocEditor* ADoc);
   void UndoTableFormats(TQELUndoDataTableFormats* AUndo);
   void UndoGraphic(TQELUndoDataGraphic* AUndo);
   void UndoMarks(TQELUndoDataMarks* AUndo);

@@ -1,0 +1,231 @@
+// Undo over the text of notes: what a note's own mark goes through (cut
+// and pasted back, its paragraph joined to another or split) is undone
+// with it, so that undoing everything gives back the notes as they were,
+// and no mark is left naming a note that undo took away.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "QEL/editor/QELEditor.h"
+#include "QEL/editor/QELUndo.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELStyles.h"
+#include "TestQELWriterSupport.h"
+
+namespace {
+
+constexpr uint16_t kNoteEnd = 0x23, kNoteHome = 0x24, kNoteUp = 0x26, kNoteDelete = 0x2E;
+
+class WriterNoteUndo : public qelwritertest::WriterFixture {
+ public:
+  using qelwritertest::WriterFixture::Key;
+  using qelwritertest::WriterFixture::Main;
+  using qelwritertest::WriterFixture::Type;
+  TQELEditor* Ed() const { return W->GetEditor(); }
+
+  // The paragraphs of ADoc's text (cells included) with each note mark as
+  // "[R n]" (a reference) or "[M n]" (a note's own mark), n the place of
+  // its note in AList ("?" when its note is in none of the document's
+  // lists), and the paragraph's style.
+  static void MarksShot(TQELLogParas* AParas, TQELLogDocEditor* AMain, std::string& AOut)
+  {
+    for (int32_t i = 0; i < AParas->Count(); ++i) {
+      TQELLogParaItem* item = AParas->GetItems(i);
+      if (auto* table = dynamic_cast<TQELTable*>(item)) {
+        for (int32_t r = 0; r < table->Count(); ++r)
+          for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c)
+            MarksShot(table->GetRows(r)->GetCells(c)->GetParas(), AMain, AOut);
+        continue;
+      }
+      auto* para = static_cast<TQELLogPara*>(item);
+      const TQELPAPX* papx = para->GetPAPX();
+      const TQELParaStyle* style = papx ? papx->GetStyle() : nullptr;
+      AOut += "<" + (style ? U8(style->FName) : std::string()) + ">";
+      for (int32_t k = 0; k < para->Count(); ++k) {
+        const TQELCharRun* run = para->GetItems(k);
+        if (const auto* mark = dynamic_cast<const TQELCharRunFootnote*>(run)) {
+          std::string at = "?";
+          for (TQELFootnotesList* list : {AMain->GetFootnotesList(), AMain->GetEndnotesList()})
+            if (list && list->IndexOf(static_cast<TQELFootnoteItem*>(mark->FFootnote)) >= 0)
+              at = (list == AMain->GetEndnotesList() ? "e" : "f") +
+                   std::to_string(list->IndexOf(static_cast<TQELFootnoteItem*>(mark->FFootnote)));
+          AOut += std::string(mark->FIsRef ? "[R " : "[M ") + at + "]";
+        } else {
+          AOut += U8(run->GetText());
+        }
+      }
+      AOut += "\n";
+    }
+  }
+  // The body's and both notes' text with their marks, and each note's own
+  // paragraph: the note's place, its mark paragraph's text.
+  std::string Shot() const
+  {
+    std::string out = "body:\n";
+    MarksShot(Main()->GetLogParas(), Main(), out);
+    for (TQELLogDocEditor* notes : {Main()->GetFootnotes(), Main()->GetEndnotes()}) {
+      out += "notes:\n";
+      if (notes) MarksShot(notes->GetLogParas(), Main(), out);
+    }
+    for (TQELFootnotesList* list : {Main()->GetFootnotesList(), Main()->GetEndnotesList()})
+      for (int32_t i = 0; list && i < list->Count(); ++i) {
+        TQELFootnoteItem* note = list->GetItems(i);
+        out += "note " + std::to_string(i) + ": " + (note->FFNotePara ? U8(note->FFNotePara->GetPlainText()) : "-") + "\n";
+      }
+    return out;
+  }
+  // The focus in the text of the footnotes (or endnotes), the caret at
+  // APlace of the mark paragraph of the note at AIndex (0: its end).
+  void FocusNote(bool AEndnote, int32_t AIndex, int32_t APlace)
+  {
+    TQELLogDocEditor* notes = AEndnote ? Main()->GetEndnotes() : Main()->GetFootnotes();
+    TQELFootnotesList* list = AEndnote ? Main()->GetEndnotesList() : Main()->GetFootnotesList();
+    ASSERT_TRUE(notes && list && AIndex < list->Count());
+    TQELLogPara* para = list->GetItems(AIndex)->FFNotePara;
+    ASSERT_NE(para, nullptr);
+    Ed()->SetFocusDoc(notes);
+    TQELLogPos pos;
+    pos.Assign(para, APlace > 0 ? APlace : para->EndOfParaPos());
+    notes->CmdMove(zocMovePos, &pos);
+  }
+  void UndoAll()
+  {
+    for (int32_t i = 0; i < 1000 && !Ed()->GetUndo()->Empty(); ++i) {
+      Key('Z', false, true);
+      QELLinuxProcessMessages();
+    }
+    EXPECT_TRUE(Ed()->GetUndo()->Empty());
+    // Laid out afresh: every mark shows its note's number.
+    Ed()->Invalidate();
+    QELLinuxProcessMessages();
+  }
+};
+
+// A note's own mark cut from its text and pasted back (tracking on or
+// off), then everything undone: the notes are as they were, and no mark
+// names a note undo took away.
+TEST_F(WriterNoteUndo, ANoteMarkCutAndPastedIsUndoneWithItsNote)
+{
+  struct Case {
+    const char* Name;
+    bool Tracking;
+    std::function<void(WriterNoteUndo&)> Edit;  // with the focus in the new note's text " y|"
+  };
+  const std::vector<Case> cases = {
+      {"cut the mark with the text, paste it back", false,
+       [](WriterNoteUndo& T) {
+         for (int i = 0; i < 3; ++i) T.Key(qelwritertest::kVkLeft, true);
+         T.Key('X', false, true);
+         T.Key('V', false, true);
+       }},
+      {"cut the mark with the text, paste it back, tracking", true,
+       [](WriterNoteUndo& T) {
+         for (int i = 0; i < 3; ++i) T.Key(qelwritertest::kVkLeft, true);
+         T.Key('X', false, true);
+         T.Key('V', false, true);
+       }},
+      {"copy the mark and paste it after the text", false,
+       [](WriterNoteUndo& T) {
+         for (int i = 0; i < 3; ++i) T.Key(qelwritertest::kVkLeft, true);
+         T.Key('C', false, true);
+         T.Key(kNoteEnd);
+         T.Key('V', false, true);
+       }},
+      {"copy the mark and paste it after the text, tracking", true,
+       [](WriterNoteUndo& T) {
+         for (int i = 0; i < 3; ++i) T.Key(qelwritertest::kVkLeft, true);
+         T.Key('C', false, true);
+         T.Key(kNoteEnd);
+         T.Key('V', false, true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Ed()->CommandUI(zocControlNewDoc);
+    Type(u"first");
+    Key('F', false, true, 0, true);
+    Type(u"x");
+    Ed()->SetFocusDoc(Main());
+    Ed()->GetUndo()->Clear();
+    const std::string before = Shot();
+    if (c.Tracking) Ed()->CommandUI(zocRevisionTrackChanges);
+    Key(qelwritertest::kVkLeft);
+    Key(qelwritertest::kVkLeft);
+    Key('F', false, true, 0, true);
+    ASSERT_NE(Ed()->GetFocusDoc(), Main());
+    Type(u"y");
+    c.Edit(*this);
+    UndoAll();
+    if (c.Tracking) Ed()->CommandUI(zocRevisionTrackChanges);
+    EXPECT_EQ(Shot(), before);
+  }
+}
+
+// A new note's text joined to the note before it or split before its mark
+// (Backspace, Delete, Return, a cut and paste over both), footnote and
+// endnote, then everything undone: each note has its mark paragraph and
+// text back, and the note undo took away leaves nothing behind.
+TEST_F(WriterNoteUndo, EditsJoiningOrSplittingNoteParagraphsAreUndoneWithTheNote)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(WriterNoteUndo&, bool)> Edit;  // the new note (index 1) holds " n"
+  };
+  const std::vector<Case> cases = {
+      {"backspace before the new note's mark", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 1, 1);
+         T.Key(qelwritertest::kVkBack, false, false, u'\b');
+       }},
+      {"delete at the end of the note before", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 0, 0);
+         T.Key(kNoteDelete);
+       }},
+      {"return before the new note's mark", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 1, 1);
+         T.Key(qelwritertest::kVkReturn, false, false, u'\r');
+       }},
+      {"return, then backspace, before the mark", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 1, 1);
+         T.Key(qelwritertest::kVkReturn, false, false, u'\r');
+         T.Key(qelwritertest::kVkBack, false, false, u'\b');
+       }},
+      {"cut over both notes' texts, paste back", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 1, 0);
+         T.Key(kNoteUp, true);
+         T.Key('X', false, true);
+         T.Key('V', false, true);
+       }},
+      {"delete over both notes' texts, type", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 0, 2);
+         T.Key(qelwritertest::kVkDown, true);
+         T.Key(kNoteDelete);
+         T.Type(u"k");
+       }},
+  };
+  for (const bool endnote : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (endnote ? ", endnote" : ", footnote"));
+      Ed()->CommandUI(zocControlNewDoc);
+      Type(u"first second");
+      Key(kNoteHome);
+      for (int i = 0; i < 5; ++i) Key(qelwritertest::kVkRight);
+      Ed()->CommandUI(endnote ? zocInsertEndnote : zocInsertFootnote);
+      FocusNote(endnote, 0, 0);
+      Type(u"a");
+      Ed()->SetFocusDoc(Main());
+      Ed()->CommandUI(zocMoveEndOfDoc);
+      Ed()->GetUndo()->Clear();
+      const std::string before = Shot();
+      Ed()->CommandUI(endnote ? zocInsertEndnote : zocInsertFootnote);
+      FocusNote(endnote, 1, 0);
+      Type(u"n");
+      c.Edit(*this, endnote);
+      UndoAll();
+      EXPECT_EQ(Shot(), before);
+    }
+}
+
+}  // namespace
