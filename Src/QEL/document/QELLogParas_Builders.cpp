@@ -5,6 +5,7 @@
 // text and list numbering. They build on the paragraph's own run placement.
 #include "QEL/document/QELLogParas.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "Platform/QELException.h"
@@ -35,15 +36,23 @@ void Changed(TQELLogPara* APara)
 // it, its exceptions are taken over), else in front of the text from ACP
 // on (the text run split there); at the end in an empty paragraph or past
 // the last character.
+// The run a new atom at ACP is placed beside (nil: at the paragraph's end).
+TQELCharRun* PlaceRun(TQELLogPara* APara, int32_t ACP)
+{
+  TQELCharRuns* runs = APara->GetCharRuns();
+  if (runs->Count() == 0 || ACP >= APara->EndOfParaPos()) return nullptr;
+  TQELCharRun* r = runs->FindAbsolute(ACP, false);
+  // Empty runs in front of a run stand at its start only.
+  if (r && r->Len() == 0 && !r->IsAtom() && ACP > r->GetStartPos()) r = runs->FindAbsolute(ACP, true);
+  return r && r->GetParent() == runs ? r : nullptr;
+}
+
 int32_t PlaceIndex(TQELLogPara* APara, int32_t ACP, TQELCharRun*& AAtom)
 {
   AAtom = nullptr;
   TQELCharRuns* runs = APara->GetCharRuns();
-  if (runs->Count() == 0 || ACP >= APara->EndOfParaPos()) return runs->Count();
-  TQELCharRun* r = runs->FindAbsolute(ACP, false);
-  // Empty runs in front of a run stand at its start only.
-  if (r && r->Len() == 0 && !r->IsAtom() && ACP > r->GetStartPos()) r = runs->FindAbsolute(ACP, true);
-  if (!r || r->GetParent() != runs) return runs->Count();
+  TQELCharRun* r = PlaceRun(APara, ACP);
+  if (!r) return runs->Count();
   if (r->IsAtom()) {
     AAtom = r;
     return r->GetIndex() + 1;
@@ -560,6 +569,14 @@ TQELHyperlink* AppendHyperlink(TQELLogPara* APara, const std::u16string& AAddres
 // ============================================================================
 // Graphics, pictures, rules and text boxes
 // ============================================================================
+
+int32_t PlacedCharPos(TQELLogPara* APara, int32_t ACharPos)
+{
+  if (!APara) return ACharPos;
+  const TQELCharRun* r = PlaceRun(APara, ACharPos);
+  if (r && r->IsAtom()) return r->GetStartPos() + r->Len();
+  return std::min(ACharPos, APara->EndOfParaPos());
+}
 
 TQELGraphicObj* InsertGraphic(TQELLogPara* APara, std::unique_ptr<TQELGraphicObj> AGraphic, int32_t ACharPos,
                               bool AFullWidth)
