@@ -199,4 +199,101 @@ TEST_F(WriterStepUndo, APictureBesideATabInANoteIsWhatItsUndoTakesAway)
   EXPECT_EQ(Shot(), before) << "the undo took away other than what was put in";
 }
 
+// A picture copied on its own goes to the clipboard as an image; pasted,
+// it goes in as a typed tab does (marked inserted while changes are
+// tracked, the caret after it) and its undo takes away the picture and
+// nothing else: at a paragraph's start, middle and end, before a tab, over
+// a selection, in a cell and in a note.
+TEST_F(WriterStepUndo, APastedPictureIsWhatItsUndoTakesAway)
+{
+  using Step = std::function<void(WriterStepUndo&)>;
+  struct Case {
+    const char* Name;
+    Step Place;  // from the end of the first paragraph ending in "abcd"
+    bool Tracked = false;
+    bool InCell = false;
+    bool InNote = false;
+    std::u16string Text;  // how the paragraph ends after the paste (deleted text left out, the picture as "*")
+  };
+  const Step none = [](WriterStepUndo&) {};
+  const Step start = [](WriterStepUndo& F) { F.Key(kStepHome); };
+  const Step middle = [](WriterStepUndo& F) { F.Left(2); };
+  const Step beforeTab = [](WriterStepUndo& F) {
+    F.Left(2);
+    F.Key(kStepTab, false, false, u'\t');
+    F.Left(1);
+  };
+  const Step selection = [](WriterStepUndo& F) {
+    F.Left(1);
+    F.Key(qelwritertest::kVkLeft, true);
+    F.Key(qelwritertest::kVkLeft, true);
+  };
+  const std::vector<Case> cases = {
+      {"at the end", none, false, false, false, u"abcd*"},
+      {"in the middle", middle, false, false, false, u"ab*cd"},
+      {"before a tab", beforeTab, false, false, false, u"ab\t*cd"},
+      {"over a selection", selection, false, false, false, u"a*d"},
+      {"in the middle, tracked", middle, true, false, false, u"ab*cd"},
+      {"over a selection, tracked", selection, true, false, false, u"a*d"},
+      {"at a cell's start", start, false, true, false, u"*acrossabcd"},
+      {"in a note", middle, false, false, true, u"ab*cd"},
+      {"before a tab in a note", beforeTab, false, false, true, u"ab\t*cd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    QELLinuxProcessMessages();
+    const std::string opened = Shot();
+    // The picture, put in at the end of the document and copied on its
+    // own.
+    Key(kStepEnd, false, true);
+    Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+    QELLinuxProcessMessages();
+    Key('C', false, true);
+    if (c.InCell) {
+      auto* table = static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(2));
+      TQELLogPos at;
+      at.Assign(table->GetCells(0, 0)->GetParas()->GetParas(0), 1);
+      Ed()->CommandUI(zocMovePos, &at);
+    } else {
+      Key(kStepHome, false, true);
+    }
+    Key(kStepEnd);
+    if (c.InNote) {
+      CtrlAlt('F');
+      QELLinuxProcessMessages();
+    }
+    Type(u"abcd");
+    c.Place(*this);
+    Track(c.Tracked);
+    QELLinuxProcessMessages();
+    const std::string before = Shot();
+    TQELLogDocEditor* doc = Ed()->GetFocusDoc();
+    TQELLogPara* para = doc->GetCaretPos()->FPara;
+    ASSERT_NE(para, nullptr);
+    Key('V', false, true);
+    QELLinuxProcessMessages();
+    std::u16string text;
+    for (int32_t i = 0; i < para->Count(); ++i) {
+      const TQELCharRun* run = para->GetItems(i);
+      if (run->GetRevision() && run->GetRevision()->FRevType == artDelete) continue;
+      text += run->GetText() == u"\x0008" ? u"*" : run->GetText();
+    }
+    EXPECT_TRUE(text.ends_with(c.Text)) << U8(text);
+    if (c.Tracked) {
+      const TQELCharRun* picture = nullptr;
+      for (int32_t i = 0; i < para->Count() && !picture; ++i)
+        if (para->GetItems(i)->GetText() == u"\x0008") picture = para->GetItems(i);
+      ASSERT_NE(picture, nullptr);
+      EXPECT_TRUE(picture->GetRevision() && picture->GetRevision()->FRevType == artInsert)
+          << "the pasted picture is not marked inserted";
+    }
+    Key('Z', false, true);
+    EXPECT_EQ(Shot(), before) << "the undo took away other than the pasted picture";
+    Track(false);
+    for (int i = 0; i < 100 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+    EXPECT_EQ(Shot(), opened) << "undoing everything did not give back the opened document";
+  }
+}
+
 }  // namespace
