@@ -9,6 +9,7 @@
 #include "Platform/Streams.h"
 #include "QEL/document/QELImportText.h"
 #include "QEL/document/QELLogDocEditor_Observers.h"
+#include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELGraphics.h"

@@ -1016,7 +1016,7 @@ TQELHyperlink* AppendHyperlink(TQELLogPara* APara, TQELHyperlink* AHyperlink, co
 
 // The paragraph position that a run placed at ACharPos by the builders
 // below (graphics, notes, hyperlinks) takes: after an atom run standing
-// there, else ACharPos (the paragraph's end past its last character).
+// there, the paragraph's end where they append, else ACharPos.
 int32_t PlacedCharPos(TQELLogPara* APara, int32_t ACharPos);
 // Inline graphics: a graphic run at ACharPos (after an atom run, taking its
 // exceptions; else after splitting the text run); answers the graphic.

@@ -5,7 +5,6 @@
 // text and list numbering. They build on the paragraph's own run placement.
 #include "QEL/document/QELLogParas.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "Platform/QELException.h"
@@ -32,10 +31,6 @@ void Changed(TQELLogPara* APara)
   if (TQELLogParasBase* ps = APara->GetParas(); ps && ps->FDirtyParaEvent) ps->FDirtyParaEvent(APara);
 }
 
-// Where a new atom goes at ACP: after an atom run there (AAtom receives
-// it, its exceptions are taken over), else in front of the text from ACP
-// on (the text run split there); at the end in an empty paragraph or past
-// the last character.
 // The run a new atom at ACP is placed beside (nil: at the paragraph's end).
 TQELCharRun* PlaceRun(TQELLogPara* APara, int32_t ACP)
 {
@@ -47,6 +42,10 @@ TQELCharRun* PlaceRun(TQELLogPara* APara, int32_t ACP)
   return r && r->GetParent() == runs ? r : nullptr;
 }
 
+// Where a new atom goes at ACP: after an atom run there (AAtom receives
+// it, its exceptions are taken over), else in front of the text from ACP
+// on (the text run split there); at the end in an empty paragraph or past
+// the last character.
 int32_t PlaceIndex(TQELLogPara* APara, int32_t ACP, TQELCharRun*& AAtom)
 {
   AAtom = nullptr;
@@ -574,8 +573,8 @@ int32_t PlacedCharPos(TQELLogPara* APara, int32_t ACharPos)
 {
   if (!APara) return ACharPos;
   const TQELCharRun* r = PlaceRun(APara, ACharPos);
-  if (r && r->IsAtom()) return r->GetStartPos() + r->Len();
-  return std::min(ACharPos, APara->EndOfParaPos());
+  if (!r) return APara->EndOfParaPos();
+  return r->IsAtom() ? r->GetStartPos() + r->Len() : ACharPos;
 }
 
 TQELGraphicObj* InsertGraphic(TQELLogPara* APara, std::unique_ptr<TQELGraphicObj> AGraphic, int32_t ACharPos,
