@@ -92,6 +92,27 @@ TEST_F(WriterStepUndo, WhatIsPutInBesideAtomsAndTrackedTextIsWhatItsUndoTakesAwa
     F.Type(u"cd");
     F.Left(2);
   };
+  // "ab" untracked, "cd" typed tracked: the caret at the tracked run's
+  // start.
+  const Step trackedRunStart = [](WriterStepUndo& F) {
+    F.Type(u"ab");
+    F.Track(true);
+    F.Type(u"cd");
+    F.Track(false);
+    F.Left(2);
+  };
+  // "abcd" with "bc" deleted under tracking: the caret after the deleted
+  // text.
+  const Step trackedDeletionEnd = [](WriterStepUndo& F) {
+    F.Type(u"abcd");
+    F.Track(true);
+    F.Left(1);
+    F.Key(qelwritertest::kVkBack);
+    F.Key(qelwritertest::kVkBack);
+    F.Track(false);
+    F.Key(kStepEnd);
+    F.Left(1);
+  };
   // "abcd" with "bc" deleted under tracking: the caret at the deleted
   // text's start.
   const Step trackedDeletionStart = [](WriterStepUndo& F) {
@@ -101,7 +122,6 @@ TEST_F(WriterStepUndo, WhatIsPutInBesideAtomsAndTrackedTextIsWhatItsUndoTakesAwa
     F.Key(qelwritertest::kVkBack);
     F.Key(qelwritertest::kVkBack);
     F.Track(false);
-    F.Left(1);
   };
   // "ab", a line break typed with changes tracked, "cd"; the caret before
   // the break (Tab in a cell goes to the next cell).
@@ -138,7 +158,9 @@ TEST_F(WriterStepUndo, WhatIsPutInBesideAtomsAndTrackedTextIsWhatItsUndoTakesAwa
       {"an endnote before a tab, tracked", beforeTabTracking, endnote},
       {"a picture before a tab, tracked", beforeTabTracking, picture},
       {"an endnote at a tracked insertion's end", trackedRunEnd, endnote},
+      {"a picture at a tracked insertion's start", trackedRunStart, picture},
       {"a footnote at a tracked deletion's start", trackedDeletionStart, footnote},
+      {"an endnote at a tracked deletion's end", trackedDeletionEnd, endnote},
       {"an endnote before a note mark", beforeNoteMark, endnote},
       {"a picture before a note mark", beforeNoteMark, picture},
       {"an endnote before a tracked line break", beforeTrackedBreak, endnote},
