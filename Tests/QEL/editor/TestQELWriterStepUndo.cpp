@@ -1,6 +1,6 @@
 // Each step's undo gives back the text as it was before that step: notes
-// and pictures put in beside tabs, note marks and tracked changes, in the
-// body, in a table cell and in a note.
+// and pictures put in (or a picture pasted) beside tabs, note marks and
+// tracked changes, in the body, in a table cell and in a note.
 #include <gtest/gtest.h>
 
 #include <functional>
