@@ -9,6 +9,7 @@
 #include "Platform/Streams.h"
 #include "QEL/document/QELImportText.h"
 #include "QEL/document/QELLogDocEditor_Observers.h"
+#include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELGraphics.h"
@@ -458,9 +459,16 @@ void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
     case acfMetafile:
       stream = format == acfBitmap ? clip->GetAsStreamBMP() : clip->GetAsStreamWMF();
       if (stream) {
+        // The picture takes the selection's place and goes in as a typed
+        // tab does: marked inserted while changes are tracked, the caret
+        // after it, announced so that undo takes it away.
+        if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
+        TQELLogPara* para = FCaretPos->FPara;
+        const int32_t at = para ? ::PlacedCharPos(para, FCaretPos->FCharPos) : 0;
+        const int32_t length = para ? para->EndOfParaPos() : 0;
         CmdInsert(zocInsertImageAtCaret, stream.get());
         stream.reset();
-        CmdMove(zocMoveRelative, 1);
+        if (para && para->EndOfParaPos() > length) TypedAtom(para, para->GetCharRuns()->FindAbsolute(at, true));
       }
       break;
     default:

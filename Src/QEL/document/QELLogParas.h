@@ -1019,6 +1019,10 @@ TQELHyperlink* AppendHyperlink(TQELLogPara* APara, const TQELCHPX* ACHPX, TQELHy
                                const std::u16string& AText);
 TQELHyperlink* AppendHyperlink(TQELLogPara* APara, TQELHyperlink* AHyperlink, const std::u16string& AText);
 
+// The paragraph position that a run placed at ACharPos by the builders
+// below (graphics, notes, hyperlinks) takes: after an atom run standing
+// there, the paragraph's end where they append, else ACharPos.
+int32_t PlacedCharPos(TQELLogPara* APara, int32_t ACharPos);
 // Inline graphics: a graphic run at ACharPos (after an atom run, taking its
 // exceptions; else after splitting the text run); answers the graphic.
 TQELGraphicObj* InsertGraphic(TQELLogPara* APara, std::unique_ptr<TQELGraphicObj> AGraphic, int32_t ACharPos,

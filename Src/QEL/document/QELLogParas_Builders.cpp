@@ -31,6 +31,17 @@ void Changed(TQELLogPara* APara)
   if (TQELLogParasBase* ps = APara->GetParas(); ps && ps->FDirtyParaEvent) ps->FDirtyParaEvent(APara);
 }
 
+// The run a new atom at ACP is placed beside (nil: at the paragraph's end).
+TQELCharRun* PlaceRun(TQELLogPara* APara, int32_t ACP)
+{
+  TQELCharRuns* runs = APara->GetCharRuns();
+  if (runs->Count() == 0 || ACP >= APara->EndOfParaPos()) return nullptr;
+  TQELCharRun* r = runs->FindAbsolute(ACP, false);
+  // Empty runs in front of a run stand at its start only.
+  if (r && r->Len() == 0 && !r->IsAtom() && ACP > r->GetStartPos()) r = runs->FindAbsolute(ACP, true);
+  return r && r->GetParent() == runs ? r : nullptr;
+}
+
 // Where a new atom goes at ACP: after an atom run there (AAtom receives
 // it, its exceptions are taken over), else in front of the text from ACP
 // on (the text run split there); at the end in an empty paragraph or past
@@ -39,11 +50,8 @@ int32_t PlaceIndex(TQELLogPara* APara, int32_t ACP, TQELCharRun*& AAtom)
 {
   AAtom = nullptr;
   TQELCharRuns* runs = APara->GetCharRuns();
-  if (runs->Count() == 0 || ACP >= APara->EndOfParaPos()) return runs->Count();
-  TQELCharRun* r = runs->FindAbsolute(ACP, false);
-  // Empty runs in front of a run stand at its start only.
-  if (r && r->Len() == 0 && !r->IsAtom() && ACP > r->GetStartPos()) r = runs->FindAbsolute(ACP, true);
-  if (!r || r->GetParent() != runs) return runs->Count();
+  TQELCharRun* r = PlaceRun(APara, ACP);
+  if (!r) return runs->Count();
   if (r->IsAtom()) {
     AAtom = r;
     return r->GetIndex() + 1;
@@ -560,6 +568,14 @@ TQELHyperlink* AppendHyperlink(TQELLogPara* APara, const std::u16string& AAddres
 // ============================================================================
 // Graphics, pictures, rules and text boxes
 // ============================================================================
+
+int32_t PlacedCharPos(TQELLogPara* APara, int32_t ACharPos)
+{
+  if (!APara) return ACharPos;
+  const TQELCharRun* r = PlaceRun(APara, ACharPos);
+  if (!r) return APara->EndOfParaPos();
+  return r->IsAtom() ? r->GetStartPos() + r->Len() : ACharPos;
+}
 
 TQELGraphicObj* InsertGraphic(TQELLogPara* APara, std::unique_ptr<TQELGraphicObj> AGraphic, int32_t ACharPos,
                               bool AFullWidth)

@@ -260,7 +260,9 @@ void TQELEditor::InsertAtCaret(TQELLogDocEditor* ADoc, const std::function<void(
     AInsert();
     return;
   }
-  const int32_t at = caret->FCharPos, length = para->EndOfParaPos();
+  // What is put in goes where the builders place it: after an atom (a tab,
+  // a break, a note mark) that stands at the caret.
+  const int32_t at = ::PlacedCharPos(para, caret->FCharPos), length = para->EndOfParaPos();
   TQELFootnotesList* const notes[2] = {ADoc->GetFootnotesList(), ADoc->GetEndnotesList()};
   const int32_t noteCounts[2] = {notes[0] ? notes[0]->Count() : 0, notes[1] ? notes[1]->Count() : 0};
   auto floating = [para] { return para->GetGraphics() ? para->GetGraphics()->Count() : 0; };

@@ -1,0 +1,321 @@
+// Each step's undo gives back the text as it was before that step: notes
+// and pictures put in (or a picture pasted) beside tabs, note marks and
+// tracked changes, in the body, in a table cell and in a note.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "QEL/document/QELRevision.h"
+#include "QEL/editor/QELEditor.h"
+#include "QEL/editor/QELUndo.h"
+#include "TestQELWriterSupport.h"
+
+namespace {
+
+constexpr uint16_t kStepEnd = 0x23, kStepHome = 0x24, kStepTab = 0x09;
+
+class WriterStepUndo : public qelwritertest::WriterFixture {
+ public:
+  using qelwritertest::WriterFixture::Key;
+  using qelwritertest::WriterFixture::Main;
+  using qelwritertest::WriterFixture::Type;
+  using qelwritertest::WriterFixture::W;
+  TQELEditor* Ed() const { return W->GetEditor(); }
+  void CtrlAlt(char AKey) { Key(uint16_t(AKey), false, true, 0, true); }
+  void Track(bool AOn) { Main()->GetRevision()->SetTrackChanges(AOn); }
+  void Left(int ACount)
+  {
+    for (int i = 0; i < ACount; ++i) Key(qelwritertest::kVkLeft);
+  }
+  // The body's text and formats with the tracked changes, and the notes'
+  // with their counts.
+  std::string Shot() const
+  {
+    std::string out;
+    qeltest::RunsShot(Main()->GetLogParas(), out, true, false);
+    out += "footnotes " + std::to_string(Main()->GetFootnotesList()->Count()) + ":\n";
+    qeltest::RunsShot(Main()->GetFootnotes()->GetLogParas(), out, false, false);
+    out += "endnotes " + std::to_string(Main()->GetEndnotesList()->Count()) + ":\n";
+    qeltest::RunsShot(Main()->GetEndnotes()->GetLogParas(), out, false, false);
+    return out;
+  }
+};
+
+// A note, a picture or a line put in with the caret at a run's start or
+// end, beside an atom (a tab, a note mark) or tracked text: its undo takes
+// away what was put in and nothing else; undoing everything gives back the
+// opened document.
+TEST_F(WriterStepUndo, WhatIsPutInBesideAtomsAndTrackedTextIsWhatItsUndoTakesAway)
+{
+  using Step = std::function<void(WriterStepUndo&)>;
+  const Step endnote = [](WriterStepUndo& F) { F.CtrlAlt('D'); };
+  const Step footnote = [](WriterStepUndo& F) { F.CtrlAlt('F'); };
+  const Step picture = [](WriterStepUndo& F) {
+    F.Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+  };
+  const Step line = [](WriterStepUndo& F) { F.Ed()->CommandUI(zocInsertHorizLineAtCaret); };
+  // "ab", a tab typed with changes tracked, "cd"; the caret before the tab.
+  const Step beforeTrackedTab = [](WriterStepUndo& F) {
+    F.Type(u"ab");
+    F.Track(true);
+    F.Key(kStepTab, false, false, u'\t');
+    F.Track(false);
+    F.Type(u"cd");
+    F.Left(3);
+  };
+  // The same, the caret after the tab (the start of "cd").
+  const Step afterTrackedTab = [](WriterStepUndo& F) {
+    F.Type(u"ab");
+    F.Track(true);
+    F.Key(kStepTab, false, false, u'\t');
+    F.Track(false);
+    F.Type(u"cd");
+    F.Left(2);
+  };
+  // A tab typed untracked between "ab" and "cd", changes tracked from then
+  // on; the caret before the tab.
+  const Step beforeTabTracking = [](WriterStepUndo& F) {
+    F.Type(u"ab");
+    F.Key(kStepTab, false, false, u'\t');
+    F.Type(u"cd");
+    F.Left(3);
+    F.Track(true);
+  };
+  // "ab" typed tracked, "cd" untracked: the caret at the tracked run's end.
+  const Step trackedRunEnd = [](WriterStepUndo& F) {
+    F.Track(true);
+    F.Type(u"ab");
+    F.Track(false);
+    F.Type(u"cd");
+    F.Left(2);
+  };
+  // "ab" untracked, "cd" typed tracked: the caret at the tracked run's
+  // start.
+  const Step trackedRunStart = [](WriterStepUndo& F) {
+    F.Type(u"ab");
+    F.Track(true);
+    F.Type(u"cd");
+    F.Track(false);
+    F.Left(2);
+  };
+  // "abcd" with "bc" deleted under tracking: the caret after the deleted
+  // text.
+  const Step trackedDeletionEnd = [](WriterStepUndo& F) {
+    F.Type(u"abcd");
+    F.Track(true);
+    F.Left(1);
+    F.Key(qelwritertest::kVkBack);
+    F.Key(qelwritertest::kVkBack);
+    F.Track(false);
+    F.Key(kStepEnd);
+    F.Left(1);
+  };
+  // "abcd" with "bc" deleted under tracking: the caret at the deleted
+  // text's start.
+  const Step trackedDeletionStart = [](WriterStepUndo& F) {
+    F.Type(u"abcd");
+    F.Track(true);
+    F.Left(1);
+    F.Key(qelwritertest::kVkBack);
+    F.Key(qelwritertest::kVkBack);
+    F.Track(false);
+  };
+  // "ab", a line break typed with changes tracked, "cd"; the caret before
+  // the break (Tab in a cell goes to the next cell).
+  const Step beforeTrackedBreak = [](WriterStepUndo& F) {
+    F.Type(u"ab");
+    F.Track(true);
+    F.Key(qelwritertest::kVkReturn, true);
+    F.Track(false);
+    F.Type(u"cd");
+    F.Left(3);
+  };
+  // A footnote's mark with the caret before it.
+  const Step beforeNoteMark = [](WriterStepUndo& F) {
+    F.Type(u"ab");
+    F.CtrlAlt('F');
+    QELLinuxProcessMessages();
+    F.Ed()->SetFocusDoc(F.Main());
+    F.Key(kStepEnd);
+    F.Left(1);
+  };
+  struct Case {
+    const char* Name;
+    Step Setup;
+    Step Insert;
+    bool InCell = false;
+  };
+  const std::vector<Case> cases = {
+      {"an endnote before a tracked tab", beforeTrackedTab, endnote},
+      {"a footnote before a tracked tab", beforeTrackedTab, footnote},
+      {"a picture before a tracked tab", beforeTrackedTab, picture},
+      {"a line before a tracked tab", beforeTrackedTab, line},
+      {"an endnote after a tracked tab", afterTrackedTab, endnote},
+      {"a picture after a tracked tab", afterTrackedTab, picture},
+      {"an endnote before a tab, tracked", beforeTabTracking, endnote},
+      {"a picture before a tab, tracked", beforeTabTracking, picture},
+      {"an endnote at a tracked insertion's end", trackedRunEnd, endnote},
+      {"a picture at a tracked insertion's start", trackedRunStart, picture},
+      {"a footnote at a tracked deletion's start", trackedDeletionStart, footnote},
+      {"an endnote at a tracked deletion's end", trackedDeletionEnd, endnote},
+      {"an endnote before a note mark", beforeNoteMark, endnote},
+      {"a picture before a note mark", beforeNoteMark, picture},
+      {"an endnote before a tracked line break", beforeTrackedBreak, endnote},
+      {"a footnote before a tracked line break in a cell", beforeTrackedBreak, footnote, true},
+      {"a picture before a tracked line break in a cell", beforeTrackedBreak, picture, true},
+      {"an endnote before a note mark in a cell", beforeNoteMark, endnote, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    QELLinuxProcessMessages();
+    const std::string opened = Shot();
+    if (c.InCell) {
+      auto* table = static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(2));
+      TQELLogPos at;
+      at.Assign(table->GetCells(0, 0)->GetParas()->GetParas(0), 1);
+      Ed()->CommandUI(zocMovePos, &at);
+    } else {
+      Key(kStepHome, false, true);
+    }
+    Key(kStepEnd);
+    c.Setup(*this);
+    QELLinuxProcessMessages();
+    const std::string before = Shot();
+    c.Insert(*this);
+    QELLinuxProcessMessages();
+    ASSERT_NE(Shot(), before) << "nothing was put in";
+    Key('Z', false, true);
+    EXPECT_EQ(Shot(), before) << "the undo took away other than what was put in";
+    for (int i = 0; i < 100 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+    EXPECT_EQ(Shot(), opened) << "undoing everything did not give back the opened document";
+    Track(false);
+  }
+}
+
+// In a note the caret stands before a tab: a picture put in there is what
+// its undo takes away.
+TEST_F(WriterStepUndo, APictureBesideATabInANoteIsWhatItsUndoTakesAway)
+{
+  W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+  QELLinuxProcessMessages();
+  Key(kStepHome, false, true);
+  Key(kStepEnd);
+  CtrlAlt('F');
+  QELLinuxProcessMessages();
+  ASSERT_EQ(Ed()->GetFocusDoc(), Main()->GetFootnotes());
+  Type(u"ab");
+  Track(true);
+  Key(kStepTab, false, false, u'\t');
+  Track(false);
+  Type(u"cd");
+  Left(3);
+  const std::string before = Shot();
+  Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+  QELLinuxProcessMessages();
+  ASSERT_NE(Shot(), before) << "nothing was put in";
+  Key('Z', false, true);
+  EXPECT_EQ(Shot(), before) << "the undo took away other than what was put in";
+}
+
+// A picture copied on its own goes to the clipboard as an image; pasted,
+// it goes in as a typed tab does (marked inserted while changes are
+// tracked, the caret after it) and its undo takes away the picture and
+// nothing else: at a paragraph's start, middle and end, before a tab, over
+// a selection, in a cell and in a note.
+TEST_F(WriterStepUndo, APastedPictureIsWhatItsUndoTakesAway)
+{
+  using Step = std::function<void(WriterStepUndo&)>;
+  struct Case {
+    const char* Name;
+    Step Place;  // from the end of the first paragraph ending in "abcd"
+    bool Tracked = false;
+    bool InCell = false;
+    bool InNote = false;
+    std::u16string Text;  // how the paragraph ends after the paste (deleted text left out, the picture as "*")
+  };
+  const Step none = [](WriterStepUndo&) {};
+  const Step start = [](WriterStepUndo& F) { F.Key(kStepHome); };
+  const Step middle = [](WriterStepUndo& F) { F.Left(2); };
+  const Step beforeTab = [](WriterStepUndo& F) {
+    F.Left(2);
+    F.Key(kStepTab, false, false, u'\t');
+    F.Left(1);
+  };
+  const Step selection = [](WriterStepUndo& F) {
+    F.Left(1);
+    F.Key(qelwritertest::kVkLeft, true);
+    F.Key(qelwritertest::kVkLeft, true);
+  };
+  const std::vector<Case> cases = {
+      {"at the end", none, false, false, false, u"abcd*"},
+      {"in the middle", middle, false, false, false, u"ab*cd"},
+      {"before a tab", beforeTab, false, false, false, u"ab\t*cd"},
+      {"over a selection", selection, false, false, false, u"a*d"},
+      {"in the middle, tracked", middle, true, false, false, u"ab*cd"},
+      {"over a selection, tracked", selection, true, false, false, u"a*d"},
+      {"at a cell's start", start, false, true, false, u"*acrossabcd"},
+      {"in a note", middle, false, false, true, u"ab*cd"},
+      {"before a tab in a note", beforeTab, false, false, true, u"ab\t*cd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    QELLinuxProcessMessages();
+    const std::string opened = Shot();
+    // The picture, put in at the end of the document and copied on its
+    // own.
+    Key(kStepEnd, false, true);
+    Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+    QELLinuxProcessMessages();
+    Key('C', false, true);
+    if (c.InCell) {
+      auto* table = static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(2));
+      TQELLogPos at;
+      at.Assign(table->GetCells(0, 0)->GetParas()->GetParas(0), 1);
+      Ed()->CommandUI(zocMovePos, &at);
+    } else {
+      Key(kStepHome, false, true);
+    }
+    Key(kStepEnd);
+    if (c.InNote) {
+      CtrlAlt('F');
+      QELLinuxProcessMessages();
+    }
+    Type(u"abcd");
+    c.Place(*this);
+    Track(c.Tracked);
+    QELLinuxProcessMessages();
+    const std::string before = Shot();
+    TQELLogDocEditor* doc = Ed()->GetFocusDoc();
+    TQELLogPara* para = doc->GetCaretPos()->FPara;
+    ASSERT_NE(para, nullptr);
+    Key('V', false, true);
+    QELLinuxProcessMessages();
+    std::u16string text;
+    for (int32_t i = 0; i < para->Count(); ++i) {
+      const TQELCharRun* run = para->GetItems(i);
+      if (run->GetRevision() && run->GetRevision()->FRevType == artDelete) continue;
+      text += run->GetText() == u"\x0008" ? u"*" : run->GetText();
+    }
+    EXPECT_TRUE(text.ends_with(c.Text)) << U8(text);
+    if (c.Tracked) {
+      const TQELCharRun* picture = nullptr;
+      for (int32_t i = 0; i < para->Count() && !picture; ++i)
+        if (para->GetItems(i)->GetText() == u"\x0008") picture = para->GetItems(i);
+      ASSERT_NE(picture, nullptr);
+      EXPECT_TRUE(picture->GetRevision() && picture->GetRevision()->FRevType == artInsert)
+          << "the pasted picture is not marked inserted";
+    }
+    Key('Z', false, true);
+    EXPECT_EQ(Shot(), before) << "the undo took away other than the pasted picture";
+    Track(false);
+    for (int i = 0; i < 100 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+    EXPECT_EQ(Shot(), opened) << "undoing everything did not give back the opened document";
+  }
+}
+
+}  // namespace
