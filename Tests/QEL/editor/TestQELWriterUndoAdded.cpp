@@ -201,8 +201,9 @@ TEST_F(WriterUndoAdded, UndoLeavesNoListDefinitionsBehind)
 // RTF from another program brings its styles (a paragraph style based on
 // another, a character style, one whose paragraph set begins a list) and
 // lists with the text: the undo of the paste takes them out of the sheet
-// and the lists again, in the body, typed over a selection and in a cell.
-TEST_F(WriterUndoAdded, UndoOfAPasteTakesBackTheStylesItBrought)
+// and the lists again, in the body, pasted over a selection and in a cell.
+// So with a style made in the styles dialog and given to a paragraph.
+TEST_F(WriterUndoAdded, UndoTakesBackTheStylesACommandBrought)
 {
   const std::string body = Doc(ParaXml(TextRun("First line")) + ParaXml(TextRun("Second line")));
   const std::string cell = Doc(
@@ -223,6 +224,16 @@ TEST_F(WriterUndoAdded, UndoOfAPasteTakesBackTheStylesItBrought)
       "\\pard\\plain\\s30\\ls1\\ilvl0 Listed one\\par\\pard\\plain\\s30\\ls1\\ilvl0 Listed two\\par}";
   auto clip = [](const std::string& ARtf) { return [=](WriterUndoAdded&) { WriterUndoAdded::ClipboardRTF(ARtf); }; };
   auto inCell = [](WriterUndoAdded& F) { F.CaretTo(F.CellPara(0), 5); };
+  auto madeInDialog = [](WriterUndoAdded& F) {
+    F.Ed()->EditFormats([&F] {
+      TQELStyles* sheet = F.Main()->GetStyles();
+      TQELParaStyle* made = sheet->AddPara(u"Made here");
+      made->FBasedOn = sheet->FindDefault(astPara);
+      made->FCHPX->SetBold(true);
+      F.Main()->GetCaretPos()->FPara->AddPAPX()->SetStyle(made);
+      return true;
+    });
+  };
   const std::vector<AddedCase> cases = {
       {"styled text pasted at the end", body, {clip(styled), Press(kVkEnd, false, true)}, {Press('V', false, true)},
        false, true},
@@ -233,6 +244,8 @@ TEST_F(WriterUndoAdded, UndoOfAPasteTakesBackTheStylesItBrought)
        {Press('V', false, true)}, true, true},
       {"styled text pasted twice", body, {clip(styled), Press(kVkEnd, false, true)},
        {Press('V', false, true), Repeat(2, Press(kVkDown)), Press('V', false, true)}, false, true},
+      {"a style made in the styles dialog, given to the caret's paragraph", body, {Press(kVkDown)}, {madeInDialog},
+       false, true},
   };
   for (const AddedCase& c : cases) RunCase(*this, c);
 }
