@@ -517,6 +517,11 @@ class TQELLogDocEditor : public TQELLogDocument {
   // headers, footers and text boxes, no kept copy of changes, no style and
   // no other list uses any more are dropped.
   void DropListsUnusedFrom(int32_t AFrom);
+  // The styles of the document's sheet from position AFrom on (those a
+  // command added, when its undo is over) that nothing refers to any more:
+  // no paragraph, run or table of the document and its parts, no kept copy
+  // of changes, no list level and no style that stays.
+  void DropStylesUnusedFrom(int32_t AFrom);
   void AppendRichText(const std::u16string& AFilename);
   void AppendHTMLText(TStream& AStream);
   void AppendHTMLText(const std::u16string& AFilename);

@@ -15,7 +15,9 @@
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELRevisionData.h"
 #include "QEL/foundation/QELStyles.h"
+#include "QEL/foundation/QELTAP.h"
 #include "QEL/formats/QELReadHTML.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteRTF.h"
@@ -328,21 +330,67 @@ bool HoldsChanges(TQELLogParas* AParas)
   return false;
 }
 
-}  // namespace
+using TReferences = std::unordered_set<const TObject*>;
 
-void TQELLogDocEditor::DropListsUnusedFrom(int32_t AFrom)
+// The objects (styles, list levels) ASet refers to, those of the former
+// sets tracked format changes in it keep included.
+void AddReferences(const TQELPropList* ASet, TReferences& ARefs, int32_t ADepth = 0)
 {
-  TQELNumberings* lists = GetNumberings();
-  if (!lists || AFrom < 0 || AFrom >= lists->Count()) return;
-  std::unordered_set<const TQELNumberingsList*> used;
-  auto usePAPX = [&used](const TQELPAPX* APAPX) {
-    auto* level = APAPX ? dynamic_cast<const TQELNumbering*>(APAPX->GetNumbering()) : nullptr;
-    if (level && level->FNumList) used.insert(level->FNumList);
-  };
+  if (!ASet || ADepth > 8) return;
+  for (int32_t i = 0; i < ASet->Count(); ++i) {
+    const TQELPropItem* item = ASet->GetItems(i);
+    if (const TObject* obj = item->ValObj()) {
+      ARefs.insert(obj);
+      continue;
+    }
+    for (auto* change = dynamic_cast<const TQELRevisionData*>(item->ValOwnedObj()); change;
+         change = change->FPrior.get()) {
+      if (auto* chpx = dynamic_cast<const TQELRevisionDataCHPX*>(change)) AddReferences(chpx->FCHPX.get(), ARefs, ADepth + 1);
+      if (auto* papx = dynamic_cast<const TQELRevisionDataPAPX*>(change)) AddReferences(papx->FPAPX.get(), ARefs, ADepth + 1);
+    }
+  }
+}
+
+// What a style's own sets and links refer to.
+void AddStyleReferences(const TQELStyle* AStyle, TReferences& ARefs)
+{
+  ARefs.insert(AStyle->FBasedOn);
+  if (auto* para = dynamic_cast<const TQELParaStyle*>(AStyle)) {
+    ARefs.insert(para->FNext);
+    ARefs.insert(para->FLink);
+    AddReferences(para->FPAPX.get(), ARefs);
+    AddReferences(para->FCHPX.get(), ARefs);
+  } else if (auto* chars = dynamic_cast<const TQELCharStyle*>(AStyle)) {
+    AddReferences(chars->FCHPX.get(), ARefs);
+  } else if (auto* table = dynamic_cast<const TQELTableStyle*>(AStyle)) {
+    AddReferences(table->FPAPX.get(), ARefs);
+    AddReferences(table->FCHPX.get(), ARefs);
+    AddReferences(table->FTAPX.get(), ARefs);
+    if (table->FProps)
+      for (const auto& part : *table->FProps) {
+        AddReferences(part->FPAPX.get(), ARefs);
+        AddReferences(part->FCHPX.get(), ARefs);
+        AddReferences(part->FTAPX.get(), ARefs);
+      }
+  }
+}
+
+// What the text of ADoc's document refers to from its sets: the
+// paragraphs, runs and tables of the main text and of every part (notes,
+// headers, footers, text boxes), and of the copies of changed text kept
+// for a paste.
+TReferences ContentReferences(TQELLogDocEditor* ADoc)
+{
+  TReferences refs;
   TQELLogParasIterator paras;
-  paras.FParaEvent = [&usePAPX](TObject* AItem) { usePAPX(static_cast<TQELLogPara*>(AItem)->GetPAPX()); };
-  // Every editor of the document: the main one and its parts.
-  auto* main = this;
+  paras.FParaEvent = [&refs](TObject* AItem) { AddReferences(static_cast<TQELLogPara*>(AItem)->GetPAPX(), refs); };
+  paras.FCharRunEvent = [&refs](TObject* AItem) {
+    auto* run = static_cast<TQELCharRun*>(AItem);
+    AddReferences(run->GetCHPX(), refs);
+    if (auto* chpx = dynamic_cast<const TQELRevisionDataCHPX*>(run->GetRevision())) AddReferences(chpx->FCHPX.get(), refs);
+  };
+  paras.FTableEvent = [&refs](TObject* AItem) { AddReferences(static_cast<TQELTable*>(AItem)->GetTAPX(), refs); };
+  auto* main = ADoc;
   while (auto* parent = dynamic_cast<TQELLogDocEditor*>(main->GetParentDoc())) main = parent;
   std::vector<TQELLogDocEditor*> docs{main, main->GetFootnotes(), main->GetEndnotes()};
   for (TQELHeadersFooters* set : {main->GetHeaders(), main->GetFooters()})
@@ -354,13 +402,57 @@ void TQELLogDocEditor::DropListsUnusedFrom(int32_t AFrom)
     paras.Iterate(doc->GetLogParas());
     if (doc->FCopiedChanges) paras.Iterate(doc->FCopiedChanges.get());
   }
+  // The sets new paragraphs and typed text start from.
+  if (TQELRootData* root = main->GetLogParas()->GetRootData()) {
+    AddReferences(root->FTempPAPX.get(), refs);
+    AddReferences(root->FTempCHPX.get(), refs);
+  }
+  return refs;
+}
+
+}  // namespace
+
+void TQELLogDocEditor::DropListsUnusedFrom(int32_t AFrom)
+{
+  TQELNumberings* lists = GetNumberings();
+  if (!lists || AFrom < 0 || AFrom >= lists->Count()) return;
+  TReferences refs = ContentReferences(this);
   if (TQELStyles* styles = GetStyles())
-    for (int32_t i = 0; i < styles->Count(); ++i)
-      if (auto* style = dynamic_cast<TQELParaStyle*>(styles->GetStyle(i))) usePAPX(style->FPAPX.get());
+    for (int32_t i = 0; i < styles->Count(); ++i) AddStyleReferences(styles->GetStyle(i), refs);
+  std::unordered_set<const TQELNumberingsList*> used;
+  for (const TObject* obj : refs)
+    if (auto* level = dynamic_cast<const TQELNumbering*>(obj); level && level->FNumList) used.insert(level->FNumList);
   for (int32_t i = 0; i < lists->Count(); ++i)
     if (const TQELNumberingsList* list = lists->GetItems(i); list->FContinues) used.insert(list->FContinues);
   for (int32_t i = lists->Count() - 1; i >= AFrom; --i)
     if (!used.count(lists->GetItems(i))) lists->Delete(i);
+}
+
+void TQELLogDocEditor::DropStylesUnusedFrom(int32_t AFrom)
+{
+  TQELStyles* styles = GetStyles();
+  if (!styles || AFrom < 0 || AFrom >= styles->Count()) return;
+  TReferences refs = ContentReferences(this);
+  if (TQELNumberings* lists = GetNumberings())
+    for (const auto& list : *lists)
+      for (const auto& level : *list) {
+        AddReferences(level->FPAPX.get(), refs);
+        AddReferences(level->FCHPX.get(), refs);
+      }
+  for (int32_t i = 0; i < AFrom; ++i) AddStyleReferences(styles->GetStyle(i), refs);
+  // A style that stays keeps those it refers to: from the newest back, as
+  // long as that finds more.
+  std::vector<bool> kept(size_t(styles->Count()), false);
+  for (bool more = true; more;) {
+    more = false;
+    for (int32_t i = styles->Count() - 1; i >= AFrom; --i)
+      if (!kept[size_t(i)] && refs.count(styles->GetStyle(i))) {
+        kept[size_t(i)] = more = true;
+        AddStyleReferences(styles->GetStyle(i), refs);
+      }
+  }
+  for (int32_t i = styles->Count() - 1; i >= AFrom; --i)
+    if (!kept[size_t(i)]) styles->Delete(i);
 }
 
 void TQELLogDocEditor::CmdClipboard(TQELCommand ACmd, TQELClipboardFormat AFormat)

@@ -335,9 +335,10 @@ class TQELEditor : public TObject {
   TQELMouseResponder* FMouseResponder = nullptr;
   bool FIsUpdating = false;
   int32_t FActiveCommandCount = 0;
-  // At the outermost command's start: the list definitions and the undo
-  // records there were (a command that adds lists records how many).
-  int32_t FListsBefore = 0, FUndoRecordsBefore = 0;
+  // At the outermost command's start: the list definitions, styles and
+  // undo records there were (a command that adds lists or styles records
+  // how many).
+  int32_t FListsBefore = 0, FStylesBefore = 0, FUndoRecordsBefore = 0;
   bool FPendingUpdateUI = false;
   TQELCommand FPendingCommand = zocNone;
   // A run of vertical moves is on: the remembered x holds while the caret

@@ -18,6 +18,7 @@
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/layout/QELGDIAbstract.h"
 #include "QEL/layout/QELPaginateDoc.h"
@@ -106,6 +107,7 @@ void TQELEditor::BeforeCommand()
 {
   if (FActiveCommandCount == 0) {
     FListsBefore = FMainDoc->GetNumberings() ? FMainDoc->GetNumberings()->Count() : 0;
+    FStylesBefore = FMainDoc->GetStyles() ? FMainDoc->GetStyles()->Count() : 0;
     FUndoRecordsBefore = FUndo->GetUndoData()->Count();
   }
   ++FActiveCommandCount;
@@ -116,10 +118,15 @@ void TQELEditor::BeforeCommand()
 void TQELEditor::AfterCommand()
 {
   FUndo->NoteCaretAfter(FFocusDoc->GetCaretPos());
-  // Undo of a command that added list definitions (a list begun, a paste)
-  // takes back those nothing uses any more.
-  if (FActiveCommandCount == 1 && FMainDoc->GetNumberings() && FMainDoc->GetNumberings()->Count() > FListsBefore)
-    FUndo->AddListsBefore(FMainDoc, FUndoRecordsBefore, FListsBefore);
+  // Undo of a command that added list definitions or styles (a list
+  // begun, a paste, a paragraph made in a list) takes back those nothing
+  // uses any more.
+  if (FActiveCommandCount == 1) {
+    const TQELNumberings* lists = FMainDoc->GetNumberings();
+    const TQELStyles* styles = FMainDoc->GetStyles();
+    if ((lists && lists->Count() > FListsBefore) || (styles && styles->Count() > FStylesBefore))
+      FUndo->AddListsBefore(FMainDoc, FUndoRecordsBefore, FListsBefore, FStylesBefore);
+  }
   FUndo->EndUndo();
   if (FActiveCommandCount > 0) --FActiveCommandCount;
   if (FActiveCommandCount == 0 && FPendingUpdateUI) UpdateUI();
@@ -173,7 +180,15 @@ void TQELEditor::RepaintUI() { PaintPages(true); }
 
 void TQELEditor::DoUndo()
 {
+  // Putting paragraphs back makes them afresh, and a container that numbers
+  // what it makes (a list was begun there) starts lists for them before
+  // they take their former properties: an undo leaves no list or style
+  // of its own that nothing uses.
+  const int32_t lists = FMainDoc->GetNumberings() ? FMainDoc->GetNumberings()->Count() : 0;
+  const int32_t styles = FMainDoc->GetStyles() ? FMainDoc->GetStyles()->Count() : 0;
   FUndo->Undo();
+  FMainDoc->DropStylesUnusedFrom(styles);
+  FMainDoc->DropListsUnusedFrom(lists);
   // An undo that took away the text of a sub-document the caret stood in
   // (a note just added) gives the focus back to the main document, its
   // caret where the undo left it.

@@ -826,15 +826,15 @@ void TQELUndo::AddPaste(const TQELLogParaItem* AFirst, int32_t ACount, int32_t A
                                              ACharPos));
 }
 
-void TQELUndo::AddListsBefore(TQELLogDocEditor* ADoc, int32_t AFrom, int32_t ACount)
+bool TQELUndo::AddListsBefore(TQELLogDocEditor* ADoc, int32_t AFrom, int32_t ACount, int32_t AStyleCount)
 {
-  if (!ShallAdd() || !ADoc || AFrom < 0 || AFrom >= FUndoData->Count() ||
-      FUndoData->GetItems(AFrom)->FGroup != FGroupCount)
-    return;
-  // First of the group: its replay comes after every other record of it.
-  auto rec = std::make_unique<TQELUndoDataLists>(FGroupCount, ACount);
+  if (!ShallAdd() || !ADoc || AFrom < 0 || AFrom >= FUndoData->Count()) return false;
+  // First of the command's records: its replay comes after every other
+  // record of it.
+  auto rec = std::make_unique<TQELUndoDataLists>(FUndoData->GetItems(AFrom)->FGroup, ACount, AStyleCount);
   rec->FDoc = ADoc;
   FUndoData->Insert(AFrom, std::move(rec));
+  return true;
 }
 
 void TQELUndo::Add(TQELCommand ACmd, TQELTableCell* ACell)
@@ -1304,7 +1304,13 @@ bool TQELUndo::ReplayLast()
     case audtNote: UndoNote(static_cast<TQELUndoDataNote*>(rec)); break;
     case audtGraphic: UndoGraphic(static_cast<TQELUndoDataGraphic*>(rec)); break;
     case audtMarks: UndoMarks(static_cast<TQELUndoDataMarks*>(rec)); break;
-    case audtLists: doc->DropListsUnusedFrom(static_cast<TQELUndoDataLists*>(rec)->FCount); break;
+    case audtLists: {
+      // Styles first: a style's paragraph set may name a list.
+      auto* added = static_cast<TQELUndoDataLists*>(rec);
+      doc->DropStylesUnusedFrom(added->FStyleCount);
+      doc->DropListsUnusedFrom(added->FCount);
+      break;
+    }
     case audtNone: break;
   }
   // A change split by the edit is one change again.

@@ -344,13 +344,16 @@ class TQELUndoDataMarks : public TQELUndoData {
   bool FSettled = false;
 };
 
-// The number of list definitions before a command added some: its
-// replay, the last of the command's, drops those added that nothing uses.
+// The number of list definitions and of styles before a command added
+// some: its replay, the last of the command's, drops the styles, then the
+// lists added that nothing uses.
 class TQELUndoDataLists : public TQELUndoData {
  public:
-  TQELUndoDataLists(int32_t AGroup, int32_t ACount) : TQELUndoData(zocNone, AGroup), FCount(ACount) {}
+  TQELUndoDataLists(int32_t AGroup, int32_t ACount, int32_t AStyleCount)
+      : TQELUndoData(zocNone, AGroup), FCount(ACount), FStyleCount(AStyleCount) {}
   TQELUndoDataType Type_() const override { return audtLists; }
   int32_t FCount;
+  int32_t FStyleCount;
 };
 
 class TQELUndoDataList : public TObjectList<TQELUndoData> {
@@ -426,9 +429,14 @@ class TQELUndo : public TObject {
   // Return split the paragraph whose path was APath before it: see
   // TQELUndoDataNewPara.
   void AddNewPara(const TQELParaPath& APath);
-  // The open group's command, whose records begin at index AFrom, added
-  // list definitions to ADoc's document, which had ACount before it.
-  void AddListsBefore(TQELLogDocEditor* ADoc, int32_t AFrom, int32_t ACount);
+  // The command whose records begin at index AFrom added list definitions
+  // or styles to ADoc's document, which had ACount lists and AStyleCount
+  // styles before it: a record that its undo drops those nothing uses,
+  // put first of the command's records (in the group of the record at
+  // AFrom, a command that ran others in its course closing a group with
+  // each). False when the command left no record to put it before.
+  // Records nothing while recording is off.
+  bool AddListsBefore(TQELLogDocEditor* ADoc, int32_t AFrom, int32_t ACount, int32_t AStyleCount);
   // A note added to ADoc's footnotes (or endnotes, AEndnote) at AIndex.
   void AddNote(TQELLogDocEditor* ADoc, int32_t AIndex, bool AEndnote);
   // The floating object AIndex of APara's objects, added by a command.

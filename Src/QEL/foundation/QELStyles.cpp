@@ -227,6 +227,24 @@ void TQELStyles::Assign(const TQELStyles* AStyles) {
   FMinorFont = AStyles->FMinorFont;
 }
 
+void TQELStyles::Delete(int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
+  TQELStyle* gone = FItems[size_t(AIndex)].get();
+  const std::u16string key = IdKey(gone->FId);
+  const auto at = FIndex.find(key);
+  const bool indexed = at != FIndex.end() && at->second == gone;
+  if (indexed) FIndex.erase(at);
+  FItems.erase(FItems.begin() + AIndex);
+  // The id names the first style left that has it, if any.
+  if (indexed) {
+    for (const auto& s : FItems)
+      if (IdKey(s->FId) == key) {
+        FIndex.emplace(key, s.get());
+        break;
+      }
+  }
+}
+
 TQELStyle* TQELStyles::GetStyle(int32_t AIndex) const {
   if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
   return FItems[size_t(AIndex)].get();

@@ -188,6 +188,9 @@ class TQELStyles : public TObject {
   void Assign(const TQELStyles* AStyles);
 
   int32_t Count() const { return int32_t(FItems.size()); }
+  // Frees the style at a 0-based position (EListError on a bad index);
+  // whatever refers to it must let go of it first.
+  void Delete(int32_t AIndex);
   // The style at a 0-based position (EListError on a bad index).
   TQELStyle* GetStyle(int32_t AIndex) const;
   // Adds every id with its style object (the list does not own them).

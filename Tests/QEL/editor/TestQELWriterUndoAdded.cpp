@@ -1,0 +1,253 @@
+// Undo takes back what a command added to the document besides its text:
+// list definitions (word/numbering.xml) and styles (word/styles.xml). After
+// the undo of a command the document saves those parts as it saved them
+// right before the command, whichever way the command added them: a list
+// begun, a paste that reads lists and styles in, a played macro, or the
+// undo itself making paragraphs in a container that numbers what it makes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Platform/Streams.h"
+#include "QEL/docx/DocxReaderTestSupport.h"
+#include "QEL/editor/QELEditor.h"
+#include "QEL/editor/QELUndo.h"
+#include "QEL/foundation/QELFramework.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELStyles.h"
+#include "TestQELWriterSupport.h"
+
+namespace writerundoadded {
+
+using docxtest::ParaXml;
+using docxtest::TextRun;
+using docxtest::WordPart;
+
+constexpr uint16_t kVkHome = 0x24, kVkEnd = 0x23, kVkRight = 0x27, kVkDown = 0x28;
+
+const std::string kStyles = WordPart(
+    "styles",
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
+    "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>");
+
+std::string Doc(const std::string& ABody)
+{
+  return docxtest::MakeDocx(ABody, {{"word/styles.xml", kStyles, "styles", ""}});
+}
+
+class WriterUndoAdded : public qelwritertest::WriterFixture {
+ public:
+  using qelwritertest::WriterFixture::Key;
+  using qelwritertest::WriterFixture::Main;
+  using qelwritertest::WriterFixture::SetUp;
+  using qelwritertest::WriterFixture::TearDown;
+  using qelwritertest::WriterFixture::Type;
+  using qelwritertest::WriterFixture::W;
+
+  TQELEditor* Ed() const { return W->GetEditor(); }
+  TQELUndo* History() const { return Ed()->GetUndo(); }
+
+  void Open(const std::string& APackage)
+  {
+    const std::string path = qeltest::TempDir() + "/opened.docx";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(APackage.data(), 1, APackage.size(), f);
+    fclose(f);
+    W->LoadFromFile(std::u16string(path.begin(), path.end()));
+  }
+  // The saved numbering and style parts, session ids left out.
+  std::string AddedParts()
+  {
+    const std::string path = SaveDocx("added.docx");
+    std::string bytes = qeltest::ReadFile(path);
+    static const std::regex ids(" (w:rsid[A-Za-z]*|w14:paraId|w14:textId)=\"[^\"]*\"");
+    std::string out;
+    for (auto& [name, data] : opctest::ReadZip(bytes))
+      if (name == "word/numbering.xml" || name == "word/styles.xml")
+        out += "== " + name + "\n" + std::regex_replace(data, ids, "") + "\n";
+    return out;
+  }
+  void CaretTo(TQELLogPara* APara, int32_t ACharPos)
+  {
+    TQELLogSelection sel;
+    sel.GetFirst()->Assign(APara, ACharPos);
+    sel.GetLast()->Assign(APara, ACharPos);
+    Ed()->CommandUI(zocSelectSelection, &sel);
+  }
+  TQELLogPara* CellPara(int32_t APara)
+  {
+    auto* table = static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(0));
+    return table->GetCells(0, 0)->GetParas()->GetParas(APara);
+  }
+  // RTF put on the clipboard as another program puts it there.
+  static void ClipboardRTF(const std::string& ARtf)
+  {
+    TMemoryStream rtf;
+    rtf.Write(ARtf.data(), int64_t(ARtf.size()));
+    rtf.SetPosition(0);
+    G_QELClipboard->OpenWrite();
+    G_QELClipboard->SetAsStreamRTF(rtf);
+    G_QELClipboard->Close();
+  }
+  int32_t Lists() const { return Main()->GetNumberings() ? Main()->GetNumberings()->Count() : 0; }
+  int32_t Styles() const { return Main()->GetStyles()->Count(); }
+};
+
+using TStep = std::function<void(WriterUndoAdded&)>;
+
+TStep Press(uint16_t AKey, bool AShift = false, bool ACtrl = false)
+{
+  return [=](WriterUndoAdded& F) { F.Key(AKey, AShift, ACtrl); };
+}
+TStep Command(TQELCommand ACmd)
+{
+  return [=](WriterUndoAdded& F) { F.Ed()->CommandUI(ACmd); };
+}
+TStep Repeat(int AN, TStep AStep)
+{
+  return [=](WriterUndoAdded& F) {
+    for (int i = 0; i < AN; ++i) AStep(F);
+  };
+}
+// A word of the first paragraph copied (no paragraph mark with it).
+TStep CopyAWord()
+{
+  return [](WriterUndoAdded& F) {
+    F.Key(kVkHome, false, true);
+    for (int i = 0; i < 5; ++i) F.Key(kVkRight, true);
+    F.Key('C', false, true);
+  };
+}
+
+// What a command adds to the lists and the style sheet, taken back by its
+// undo: the steps Before set the scene, Undone are the command(s) undone
+// again; the lists and styles saved before them and after their undo are
+// the same, and the command did add some (AddsLists, AddsStyles).
+struct AddedCase {
+  const char* Name;
+  std::string Package;
+  std::vector<TStep> Before, Undone;
+  bool AddsLists, AddsStyles;
+};
+
+void RunCase(WriterUndoAdded& F, const AddedCase& ACase)
+{
+  SCOPED_TRACE(ACase.Name);
+  F.TearDown();
+  F.SetUp();
+  try {
+    F.Open(ACase.Package);
+    for (const TStep& step : ACase.Before) step(F);
+    const std::string before = F.AddedParts();
+    const int32_t lists = F.Lists(), styles = F.Styles();
+    const int32_t group = F.History()->GetGroupCount();
+    for (const TStep& step : ACase.Undone) step(F);
+    ASSERT_FALSE(F.History()->Empty());
+    if (ACase.AddsLists) EXPECT_GT(F.Lists(), lists) << "no list was added";
+    if (ACase.AddsStyles) EXPECT_GT(F.Styles(), styles) << "no style was added";
+    for (int guard = 0; guard < 100 && !F.History()->Empty() && F.History()->PeekGroup() >= group; ++guard)
+      F.Key('Z', false, true);
+    EXPECT_EQ(F.Lists(), lists);
+    EXPECT_EQ(F.Styles(), styles);
+    const std::string after = F.AddedParts();
+    size_t at = 0;
+    while (at < before.size() && at < after.size() && before[at] == after[at]) ++at;
+    const size_t from = at > 120 ? at - 120 : 0;
+    EXPECT_TRUE(after == before) << "before:\n" << before.substr(from, 400) << "\nafter the undo:\n"
+                                 << after.substr(from, 400);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "\"" << e.what() << "\" thrown";
+  }
+}
+
+// A body or a table cell whose paragraphs are numbered as they are made
+// (a list was begun there) makes its paragraphs afresh when the undo of a
+// paste puts back the paragraph it landed in: the lists those paragraphs
+// start before they take their former properties are no lists of the
+// document. So with the undo of a macro that begins a list as it plays.
+TEST_F(WriterUndoAdded, UndoLeavesNoListDefinitionsBehind)
+{
+  const std::string body = Doc(ParaXml(TextRun("First line")) + ParaXml(TextRun("Second line")) +
+                               ParaXml(TextRun("Third line")));
+  const std::string cell = Doc(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
+      "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" +
+      ParaXml(TextRun("Cell one")) + ParaXml(TextRun("Cell two")) + ParaXml(TextRun("Cell three")) +
+      "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("After the table")));
+  auto inCell = [](int32_t APara) { return [=](WriterUndoAdded& F) { F.CaretTo(F.CellPara(APara), 1); }; };
+  auto toThird = [](WriterUndoAdded& F) { F.CaretTo(F.Main()->GetLogParas()->GetParas(2), 3); };
+  const std::vector<AddedCase> cases = {
+      {"bullets begun in the body, a word pasted into a later paragraph", body,
+       {CopyAWord(), Command(zocControlBullet)}, {toThird, Press('V', false, true)}, false, false},
+      {"numbering begun in the body, a word pasted into a later paragraph", body,
+       {CopyAWord(), Command(zocControlNumbering)}, {toThird, Press('V', false, true)}, false, false},
+      {"bullets begun in a cell, a word pasted into a later paragraph of it", cell,
+       {CopyAWord(), inCell(0), Command(zocControlBullet)}, {inCell(2), Press('V', false, true)}, false, false},
+      {"a macro that begins bullets, played on the next paragraph", body,
+       {Command(zocControlMacroRecord), Command(zocControlBullet), Command(zocControlMacroRecord), Press(kVkDown)},
+       {Command(zocControlMacroPlay)}, true, false},
+      {"a macro that begins numbering and types, played twice", body,
+       {Command(zocControlMacroRecord), Command(zocControlNumbering), Command(zocControlMacroRecord), Press(kVkDown)},
+       {Command(zocControlMacroPlay), Press(kVkDown), Command(zocControlMacroPlay)}, true, false},
+  };
+  for (const AddedCase& c : cases) RunCase(*this, c);
+}
+
+// RTF from another program brings its styles (a paragraph style based on
+// another, a character style, one whose paragraph set begins a list) and
+// lists with the text: the undo of the paste takes them out of the sheet
+// and the lists again, in the body, pasted over a selection and in a cell.
+// So with a style made in the styles dialog and given to a paragraph.
+TEST_F(WriterUndoAdded, UndoTakesBackTheStylesACommandBrought)
+{
+  const std::string body = Doc(ParaXml(TextRun("First line")) + ParaXml(TextRun("Second line")));
+  const std::string cell = Doc(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
+      "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" +
+      ParaXml(TextRun("Cell one")) + "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("After the table")));
+  const std::string styled =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+      "{\\stylesheet{\\s0 Normal;}{\\s20\\sbasedon0 Pasted Base;}{\\s21\\sbasedon20\\snext21\\b Pasted Heading;}"
+      "{\\*\\cs22\\i Pasted Emphasis;}}"
+      "\\pard\\plain\\s21\\b Pasted {\\cs22\\i words}\\par\\pard\\plain\\s20 Based\\par}";
+  const std::string listed =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+      "{\\stylesheet{\\s0 Normal;}{\\s30\\ls1\\ilvl0\\sbasedon0 Pasted List;}}"
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}}\\listid7}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+      "\\pard\\plain\\s30\\ls1\\ilvl0 Listed one\\par\\pard\\plain\\s30\\ls1\\ilvl0 Listed two\\par}";
+  auto clip = [](const std::string& ARtf) { return [=](WriterUndoAdded&) { WriterUndoAdded::ClipboardRTF(ARtf); }; };
+  auto inCell = [](WriterUndoAdded& F) { F.CaretTo(F.CellPara(0), 5); };
+  auto madeInDialog = [](WriterUndoAdded& F) {
+    F.Ed()->EditFormats([&F] {
+      TQELStyles* sheet = F.Main()->GetStyles();
+      TQELParaStyle* made = sheet->AddPara(u"Made here");
+      made->FBasedOn = sheet->FindDefault(astPara);
+      made->FCHPX->SetBold(true);
+      F.Main()->GetCaretPos()->FPara->AddPAPX()->SetStyle(made);
+      return true;
+    });
+  };
+  const std::vector<AddedCase> cases = {
+      {"styled text pasted at the end", body, {clip(styled), Press(kVkEnd, false, true)}, {Press('V', false, true)},
+       false, true},
+      {"styled text pasted over the first paragraph", body,
+       {clip(styled), Press(kVkHome, false, true), Press(kVkEnd, true)}, {Press('V', false, true)}, false, true},
+      {"styled text pasted into a cell", cell, {clip(styled), inCell}, {Press('V', false, true)}, false, true},
+      {"list paragraphs with their style pasted at the end", body, {clip(listed), Press(kVkEnd, false, true)},
+       {Press('V', false, true)}, true, true},
+      {"styled text pasted twice", body, {clip(styled), Press(kVkEnd, false, true)},
+       {Press('V', false, true), Repeat(2, Press(kVkDown)), Press('V', false, true)}, false, true},
+      {"a style made in the styles dialog, given to the caret's paragraph", body, {Press(kVkDown)}, {madeInDialog},
+       false, true},
+  };
+  for (const AddedCase& c : cases) RunCase(*this, c);
+}
+
+}  // namespace writerundoadded
