@@ -1654,8 +1654,14 @@ void TQELFootnotesList::Relink(TQELLogParas* AText)
     TQELFootnoteItem* note = GetItems(i);
     if (note->FFNotePara && note->FFNotePara->GetParas() == AText && HoldsNoteMark(note->FFNotePara, note)) continue;
     TQELLogPara* found = nullptr;
-    for (int32_t k = 0; k < AText->Count() && !found; ++k)
+    bool stillThere = false;  // compared, not read: it may be gone
+    for (int32_t k = 0; k < AText->Count() && !found; ++k) {
+      if (AText->GetItems(k) == note->FFNotePara) stillThere = true;
       if (HoldsNoteMark(AText->GetItems(k), note)) found = static_cast<TQELLogPara*>(AText->GetItems(k));
+    }
+    // A note whose mark was deleted from its text keeps the paragraph it
+    // had while that is still in the text.
+    if (!found && stillThere) continue;
     note->SetFNotePara(found);
   }
   // The ranges follow the marks: one note's mark coming back ends the

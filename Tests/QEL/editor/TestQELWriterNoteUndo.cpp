@@ -228,4 +228,34 @@ TEST_F(WriterNoteUndo, EditsJoiningOrSplittingNoteParagraphsAreUndoneWithTheNote
     }
 }
 
+// A note whose own mark was deleted from its text keeps that text as its
+// own through later commands and their undo.
+TEST_F(WriterNoteUndo, ANoteWhoseMarkWasDeletedKeepsItsTextThroughUndo)
+{
+  for (const bool endnote : {false, true}) {
+    SCOPED_TRACE(endnote ? "endnote" : "footnote");
+    Ed()->CommandUI(zocControlNewDoc);
+    Type(u"first second");
+    Key(kNoteHome);
+    for (int i = 0; i < 5; ++i) Key(qelwritertest::kVkRight);
+    Ed()->CommandUI(endnote ? zocInsertEndnote : zocInsertFootnote);
+    FocusNote(endnote, 0, 0);
+    Type(u"ab");
+    FocusNote(endnote, 0, 1);
+    Key(qelwritertest::kVkRight, true);
+    Key(kNoteDelete);
+    Ed()->SetFocusDoc(Main());
+    Ed()->CommandUI(zocMoveEndOfDoc);
+    Ed()->GetUndo()->Clear();
+    const std::string before = Shot();
+    ASSERT_EQ(before.find("[M f0]"), std::string::npos) << before;
+    ASSERT_EQ(before.find("[M e0]"), std::string::npos) << before;
+    Ed()->CommandUI(endnote ? zocInsertEndnote : zocInsertFootnote);
+    FocusNote(endnote, 1, 0);
+    Type(u"n");
+    UndoAll();
+    EXPECT_EQ(Shot(), before);
+  }
+}
+
 }  // namespace
