@@ -522,6 +522,9 @@ class TQELLogDocEditor : public TQELLogDocument {
   // no paragraph, run or table of the document and its parts, no kept copy
   // of changes, no list level and no style that stays.
   void DropStylesUnusedFrom(int32_t AFrom);
+  // Every text of the document this one belongs to: the main text first,
+  // then both notes' texts, the headers, the footers and the text boxes.
+  std::vector<TQELLogDocEditor*> AllTexts();
   void AppendRichText(const std::u16string& AFilename);
   void AppendHTMLText(TStream& AStream);
   void AppendHTMLText(const std::u16string& AFilename);

@@ -390,15 +390,9 @@ TReferences ContentReferences(TQELLogDocEditor* ADoc)
     if (auto* chpx = dynamic_cast<const TQELRevisionDataCHPX*>(run->GetRevision())) AddReferences(chpx->FCHPX.get(), refs);
   };
   paras.FTableEvent = [&refs](TObject* AItem) { AddReferences(static_cast<TQELTable*>(AItem)->GetTAPX(), refs); };
-  auto* main = ADoc;
-  while (auto* parent = dynamic_cast<TQELLogDocEditor*>(main->GetParentDoc())) main = parent;
-  std::vector<TQELLogDocEditor*> docs{main, main->GetFootnotes(), main->GetEndnotes()};
-  for (TQELHeadersFooters* set : {main->GetHeaders(), main->GetFooters()})
-    if (set) docs.insert(docs.end(), {set->GetDefault(), set->GetFirst(), set->GetEven()});
-  if (TQELLogDocEditors* boxes = main->GetTextBoxes())
-    for (int32_t i = 0; i < boxes->Count(); ++i) docs.push_back(boxes->GetItems(i));
+  const std::vector<TQELLogDocEditor*> docs = ADoc->AllTexts();
+  TQELLogDocEditor* main = docs.front();
   for (TQELLogDocEditor* doc : docs) {
-    if (!doc) continue;
     paras.Iterate(doc->GetLogParas());
     if (doc->FCopiedChanges) paras.Iterate(doc->FCopiedChanges.get());
   }
@@ -411,6 +405,19 @@ TReferences ContentReferences(TQELLogDocEditor* ADoc)
 }
 
 }  // namespace
+
+std::vector<TQELLogDocEditor*> TQELLogDocEditor::AllTexts()
+{
+  TQELLogDocEditor* main = this;
+  while (auto* parent = dynamic_cast<TQELLogDocEditor*>(main->GetParentDoc())) main = parent;
+  std::vector<TQELLogDocEditor*> docs{main, main->GetFootnotes(), main->GetEndnotes()};
+  for (TQELHeadersFooters* set : {main->GetHeaders(), main->GetFooters()})
+    if (set) docs.insert(docs.end(), {set->GetDefault(), set->GetFirst(), set->GetEven()});
+  if (TQELLogDocEditors* boxes = main->GetTextBoxes())
+    for (int32_t i = 0; i < boxes->Count(); ++i) docs.push_back(boxes->GetItems(i));
+  std::erase(docs, nullptr);
+  return docs;
+}
 
 void TQELLogDocEditor::DropListsUnusedFrom(int32_t AFrom)
 {

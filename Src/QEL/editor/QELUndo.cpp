@@ -1460,21 +1460,6 @@ bool NoteStillReferenced(TQELLogDocEditor* ADoc, const TQELFootnoteItem* ANote)
          (ADoc->GetEndnotes() && NamesNote(ADoc->GetEndnotes()->GetLogParas(), ANote));
 }
 
-// The main document of ADoc and every editor of its parts: the notes, the
-// headers and footers, the text boxes.
-std::vector<TQELLogDocEditor*> NoteDocs(TQELLogDocEditor* ADoc)
-{
-  TQELLogDocEditor* main = ADoc;
-  while (auto* parent = dynamic_cast<TQELLogDocEditor*>(main->GetParentDoc())) main = parent;
-  std::vector<TQELLogDocEditor*> docs{main, main->GetFootnotes(), main->GetEndnotes()};
-  for (TQELHeadersFooters* set : {main->GetHeaders(), main->GetFooters()})
-    if (set) docs.insert(docs.end(), {set->GetDefault(), set->GetFirst(), set->GetEven()});
-  if (TQELLogDocEditors* boxes = main->GetTextBoxes())
-    for (int32_t i = 0; i < boxes->Count(); ++i) docs.push_back(boxes->GetItems(i));
-  std::erase(docs, nullptr);
-  return docs;
-}
-
 // Takes every run naming ANote out of AParas (through its cells); a
 // paragraph left without runs keeps an empty one. Whether any went.
 bool DropRunsNaming(TQELLogParas* AParas, const TQELFootnoteItem* ANote)
@@ -1504,7 +1489,7 @@ bool DropRunsNaming(TQELLogParas* AParas, const TQELFootnoteItem* ANote)
 void TQELUndo::RelinkNotes(TQELLogDocEditor* ADoc)
 {
   if (!ADoc) return;
-  TQELLogDocEditor* main = NoteDocs(ADoc).front();
+  TQELLogDocEditor* main = ADoc->AllTexts().front();
   if (main->GetFootnotesList() && main->GetFootnotes())
     main->GetFootnotesList()->Relink(main->GetFootnotes()->GetLogParas());
   if (main->GetEndnotesList() && main->GetEndnotes())
@@ -1524,7 +1509,7 @@ void TQELUndo::UndoNote(TQELUndoDataNote* AUndo)
   if (NoteStillReferenced(doc, item)) return;
   // The kept copies of copied changes go with the note they refer to (a
   // paste then takes the clipboard's own formats).
-  const std::vector<TQELLogDocEditor*> docs = NoteDocs(doc);
+  const std::vector<TQELLogDocEditor*> docs = doc->AllTexts();
   for (TQELLogDocEditor* d : docs)
     if (NamesNote(d->FCopiedChanges.get(), item, true)) {
       d->FCopiedChanges.reset();
