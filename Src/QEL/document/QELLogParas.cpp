@@ -1539,26 +1539,28 @@ std::u16string TQELFootnoteItem::GetPlainText()
   return s;
 }
 
-void TQELFootnoteItem::CalcLimits()
+void TQELFootnoteItem::CalcLimits(const TQELFootnotesList* AList)
 {
   if (!FFNotePara || !FFNotePara->GetParas()) return;
   auto* ps = static_cast<TQELLogParas*>(FFNotePara->GetParas());
+  auto beginsNote = [&](TQELLogParaItem* AItem) {
+    if (AItem->Type_() != alptPara) return false;
+    auto* p = static_cast<TQELLogPara*>(AItem);
+    return p->GetCharRuns()->FindFootnoteEndnote(FIsEndnote) != nullptr ||
+           (AList && AList->BeginsOtherNote(p, this));
+  };
   FStartPara = ps->First();
-  for (int32_t i = FFNotePara->GetIndex() - 1; i >= 0; --i) {
-    TQELLogParaItem* it = ps->GetItems(i);
-    if (it->Type_() != alptPara) continue;
-    if (static_cast<TQELLogPara*>(it)->GetCharRuns()->FindFootnoteEndnote(FIsEndnote)) {
+  for (int32_t i = FFNotePara->GetIndex() - 1; i >= 0; --i)
+    if (beginsNote(ps->GetItems(i))) {
       FStartPara = FFNotePara;
       break;
     }
-  }
   FEndPara = FFNotePara;
   for (int32_t i = FFNotePara->GetIndex() + 1; i < ps->Count(); ++i) {
     TQELLogParaItem* it = ps->GetItems(i);
     if (it->Type_() != alptPara) continue;
-    auto* p = static_cast<TQELLogPara*>(it);
-    if (p->GetCharRuns()->FindFootnoteEndnote(FIsEndnote)) break;
-    FEndPara = p;
+    if (beginsNote(it)) break;
+    FEndPara = static_cast<TQELLogPara*>(it);
   }
 }
 
@@ -1666,7 +1668,14 @@ void TQELFootnotesList::Relink(TQELLogParas* AText)
   }
   // The ranges follow the marks: one note's mark coming back ends the
   // range of the note before it.
-  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->CalcLimits();
+  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->CalcLimits(this);
+}
+
+bool TQELFootnotesList::BeginsOtherNote(const TQELLogPara* APara, const TQELFootnoteItem* AExcept) const
+{
+  for (int32_t i = 0; i < Count(); ++i)
+    if (GetItems(i) != AExcept && GetItems(i)->FFNotePara == APara) return true;
+  return false;
 }
 
 TQELFootnoteItem* TQELFootnotesList::Add() { return Add(std::make_unique<TQELFootnoteItem>(FIsEndnote)); }

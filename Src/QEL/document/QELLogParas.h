@@ -760,6 +760,8 @@ std::vector<double> QELAutoColumnWidths(const std::vector<TQELColumnCell>& ACell
 
 // ---- Notes, field ranges, walkers and typed lists ---------------------------
 
+class TQELFootnotesList;
+
 // One footnote or endnote in the notes sub-document.
 class TQELFootnoteItem : public TQELFootnoteBaseItem {
  public:
@@ -770,8 +772,10 @@ class TQELFootnoteItem : public TQELFootnoteBaseItem {
   void SetFNotePara(TQELLogPara* Value) { FFNotePara = FStartPara = FEndPara = Value; }
   // The note's text runs from its mark paragraph (the first note also takes
   // the paragraphs before it) up to the paragraph before the next mark of
-  // the same kind (footnote or endnote).
-  void CalcLimits();
+  // the same kind (footnote or endnote) or, given the notes' list AList,
+  // before the next paragraph another of its notes begins at (a note whose
+  // mark was deleted from its text still begins at the paragraph it had).
+  void CalcLimits(const TQELFootnotesList* AList = nullptr);
   double Height() const;
   // AItem is leaving the notes container (see FItemRemovedEvent). When it is
   // or holds one of the note's paragraphs, the note moves on to what is left:
@@ -797,6 +801,8 @@ class TQELFootnotesList : public TObjectList<TQELFootnoteItem> {
   TQELLogPara* FirstPara() const { return Count() ? First()->FStartPara : nullptr; }
   TQELLogPara* LastPara() const { return Count() ? Last()->FEndPara : nullptr; }
   TQELFootnoteItem* FindByFileId(int32_t AFileId) const;
+  // Whether a note other than AExcept has APara as its mark paragraph.
+  bool BeginsOtherNote(const TQELLogPara* APara, const TQELFootnoteItem* AExcept) const;
   void Reindex();
   // Each note's mark paragraph is the first paragraph of AText (the notes'
   // text) holding its own mark, wherever edits took the mark (a mark

@@ -828,7 +828,7 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
         auto* ref = dynamic_cast<TQELCharRunFootnote*>(cr);
         if (ref && ref->FIsRef && !ref->FIsEndnote)
           if (auto* note = dynamic_cast<TQELFootnoteItem*>(ref->FFootnote)) {
-            note->CalcLimits();
+            note->CalcLimits(FMainDoc->GetFootnotesList());
             const double nh = note->Height();
             notes.emplace_back(note, nh);
             c += nh;

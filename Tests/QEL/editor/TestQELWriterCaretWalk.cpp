@@ -619,8 +619,22 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     // And so does its save, part for part.
     if (!wide) continue;
     const std::map<std::string, std::string> parts = WalkParts(SaveDocx("walk-parts-" + std::to_string(seed) + ".docx"));
+    // QEL_WALK_DUMP names a folder that takes both saves of each part, an
+    // element a line, for a diff.
+    const char* dumpEnv = std::getenv("QEL_WALK_DUMP");
     for (const auto& [name, xml] : originalParts) {
       const auto now = parts.find(name);
+      if (dumpEnv && *dumpEnv && now != parts.end() && now->second != xml) {
+        const std::string base = std::string(dumpEnv) + "/" + std::to_string(seed) + "-" +
+                                 name.substr(name.rfind('/') + 1);
+        for (const auto& [suffix, text] : {std::pair{".was", xml}, std::pair{".now", now->second}}) {
+          std::FILE* out = std::fopen((base + suffix).c_str(), "w");
+          if (!out) continue;
+          const std::string lines = std::regex_replace(text, std::regex("><"), ">\n<");
+          std::fwrite(lines.data(), 1, lines.size(), out);
+          std::fclose(out);
+        }
+      }
       EXPECT_TRUE(now != parts.end() && now->second == xml)
           << name << " after undoing everything:\n" << (now != parts.end() ? now->second : std::string("(gone)"))
           << "\nas opened:\n" << xml;

@@ -61,7 +61,8 @@ class WriterNoteUndo : public qelwritertest::WriterFixture {
     }
   }
   // The body's and both notes' text with their marks, and each note's own
-  // paragraph: the note's place, its mark paragraph's text.
+  // paragraph: the note's place, its mark paragraph's text, and the texts of
+  // the first and last paragraph of its text.
   std::string Shot() const
   {
     std::string out = "body:\n";
@@ -73,7 +74,9 @@ class WriterNoteUndo : public qelwritertest::WriterFixture {
     for (TQELFootnotesList* list : {Main()->GetFootnotesList(), Main()->GetEndnotesList()})
       for (int32_t i = 0; list && i < list->Count(); ++i) {
         TQELFootnoteItem* note = list->GetItems(i);
-        out += "note " + std::to_string(i) + ": " + (note->FFNotePara ? U8(note->FFNotePara->GetPlainText()) : "-") + "\n";
+        auto text = [](TQELLogPara* APara) { return APara ? U8(APara->GetPlainText()) : std::string("-"); };
+        out += "note " + std::to_string(i) + ": " + text(note->FFNotePara) + " [" + text(note->FStartPara) + " .. " +
+               text(note->FEndPara) + "]\n";
       }
     return out;
   }
@@ -253,6 +256,39 @@ TEST_F(WriterNoteUndo, ANoteWhoseMarkWasDeletedKeepsItsTextThroughUndo)
     Ed()->CommandUI(endnote ? zocInsertEndnote : zocInsertFootnote);
     FocusNote(endnote, 1, 0);
     Type(u"n");
+    UndoAll();
+    EXPECT_EQ(Shot(), before);
+  }
+}
+
+// A note whose own mark was deleted from its text still ends the text of
+// the note before it, through later commands and their undo.
+TEST_F(WriterNoteUndo, ANoteWhoseMarkWasDeletedStillEndsTheNoteBeforeIt)
+{
+  for (const bool endnote : {false, true}) {
+    SCOPED_TRACE(endnote ? "endnote" : "footnote");
+    Ed()->CommandUI(zocControlNewDoc);
+    Type(u"first second");
+    Key(kNoteHome);
+    Ed()->CommandUI(endnote ? zocInsertEndnote : zocInsertFootnote);
+    FocusNote(endnote, 0, 0);
+    Type(u"one");
+    Ed()->SetFocusDoc(Main());
+    Ed()->CommandUI(zocMoveEndOfDoc);
+    Ed()->CommandUI(endnote ? zocInsertEndnote : zocInsertFootnote);
+    FocusNote(endnote, 1, 0);
+    Type(u"two");
+    FocusNote(endnote, 1, 1);
+    Key(qelwritertest::kVkRight, true);
+    Key(kNoteDelete);
+    Ed()->SetFocusDoc(Main());
+    Ed()->CommandUI(zocMoveEndOfDoc);
+    Ed()->GetUndo()->Clear();
+    const std::string before = Shot();
+    ASSERT_NE(before.find("note 1:  two [ two ..  two]"), std::string::npos) << before;
+    Type(u"x");
+    Ed()->CommandUI(zocMoveBeginningOfDoc);
+    Key('B', false, true);
     UndoAll();
     EXPECT_EQ(Shot(), before);
   }
