@@ -109,6 +109,7 @@ void TQELEditor::BeforeCommand()
     FListsBefore = FMainDoc->GetNumberings() ? FMainDoc->GetNumberings()->Count() : 0;
     FStylesBefore = FMainDoc->GetStyles() ? FMainDoc->GetStyles()->Count() : 0;
     FUndoRecordsBefore = FUndo->GetUndoData()->Count();
+    FNoteLinksBefore = TQELUndo::NoteLinks(FMainDoc);
   }
   ++FActiveCommandCount;
   FCurrCmdIsMouseMove = false;
@@ -126,6 +127,17 @@ void TQELEditor::AfterCommand()
     const TQELStyles* styles = FMainDoc->GetStyles();
     if ((lists && lists->Count() > FListsBefore) || (styles && styles->Count() > FStylesBefore))
       FUndo->AddListsBefore(FMainDoc, FUndoRecordsBefore, FListsBefore, FStylesBefore);
+    // A command that changed the text of the notes leaves each note's text
+    // running from its mark's paragraph up to the next note's, as an undo
+    // does: a paragraph made at the end of a note's text is the note's.
+    // Its undo gives every note the paragraph it began at again.
+    for (TQELLogDocEditor* notes : {FMainDoc->GetFootnotes(), FMainDoc->GetEndnotes()})
+      if (notes && FUndo->ChangedFrom(FUndoRecordsBefore, notes)) {
+        FUndo->AddNoteLinksBefore(FMainDoc, FUndoRecordsBefore, std::move(FNoteLinksBefore));
+        FUndo->RelinkNotes(FMainDoc);
+        break;
+      }
+    FNoteLinksBefore.clear();
   }
   FUndo->EndUndo();
   if (FActiveCommandCount > 0) --FActiveCommandCount;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "Platform/QELException.h"
+#include "QEL/document/QELDocumentHelpers.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
@@ -837,6 +838,60 @@ bool TQELUndo::AddListsBefore(TQELLogDocEditor* ADoc, int32_t AFrom, int32_t ACo
   return true;
 }
 
+std::vector<TQELUndoDataNoteLinks::TNotes> TQELUndo::NoteLinks(TQELLogDocEditor* ADoc)
+{
+  std::vector<TQELUndoDataNoteLinks::TNotes> links;
+  if (!ADoc) return links;
+  for (const bool endnote : {false, true}) {
+    TQELFootnotesList* list = endnote ? ADoc->GetEndnotesList() : ADoc->GetFootnotesList();
+    TQELLogDocEditor* notes = endnote ? ADoc->GetEndnotes() : ADoc->GetFootnotes();
+    if (!list || !notes || list->Count() == 0) continue;
+    TQELUndoDataNoteLinks::TNotes kind;
+    kind.Endnote = endnote;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      const TQELLogPara* para = list->GetItems(i)->FFNotePara;
+      if (para && qeldoc::RootParasOf(para) == notes->GetLogParas())
+        kind.Paras.emplace_back(TQELParaPath::Of(para));
+      else
+        kind.Paras.emplace_back();
+    }
+    links.push_back(std::move(kind));
+  }
+  return links;
+}
+
+bool TQELUndo::AddNoteLinksBefore(TQELLogDocEditor* ADoc, int32_t AFrom,
+                                  std::vector<TQELUndoDataNoteLinks::TNotes> ALinks)
+{
+  if (!ShallAdd() || !ADoc || ALinks.empty() || AFrom < 0 || AFrom >= FUndoData->Count()) return false;
+  auto rec = std::make_unique<TQELUndoDataNoteLinks>(FUndoData->GetItems(AFrom)->FGroup, std::move(ALinks));
+  rec->FDoc = ADoc;
+  FUndoData->Insert(AFrom, std::move(rec));
+  return true;
+}
+
+void TQELUndo::UndoNoteLinks(TQELUndoDataNoteLinks* AUndo)
+{
+  TQELLogDocEditor* doc = AUndo->FDoc;
+  for (const TQELUndoDataNoteLinks::TNotes& kind : AUndo->FNotes) {
+    TQELFootnotesList* list = kind.Endnote ? doc->GetEndnotesList() : doc->GetFootnotesList();
+    TQELLogDocEditor* notes = kind.Endnote ? doc->GetEndnotes() : doc->GetFootnotes();
+    // The command's own notes are gone again (their records came first):
+    // the notes are those the record knew.
+    if (!list || !notes || list->Count() != int32_t(kind.Paras.size())) continue;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      TQELLogPara* para = nullptr;
+      if (kind.Paras[size_t(i)]) try {
+          para = kind.Paras[size_t(i)]->Para(notes);
+        } catch (const QELException&) {
+          para = nullptr;
+        }
+      list->GetItems(i)->SetFNotePara(para);
+    }
+  }
+  // The ranges follow when the undo relinks the notes.
+}
+
 void TQELUndo::Add(TQELCommand ACmd, TQELTableCell* ACell)
 {
   if (ShallAdd() && ACell) Append(std::make_unique<TQELUndoDataCell>(ACmd, FGroupCount, ACell));
@@ -911,6 +966,15 @@ TQELCommand TQELUndo::PeekCommand() const { return FUndoData->Count() ? FUndoDat
 void TQELUndo::DeleteLast()
 {
   if (FUndoData->Count()) FUndoData->Delete(FUndoData->Count() - 1);
+}
+
+bool TQELUndo::ChangedFrom(int32_t AFrom, const TQELLogDocEditor* ADoc) const
+{
+  for (int32_t i = std::max(AFrom, 0); i < FUndoData->Count(); ++i) {
+    const TQELUndoData* rec = FUndoData->GetItems(i);
+    if (rec->FDoc == ADoc && ChangesContent(rec->Type_())) return true;
+  }
+  return false;
 }
 
 void TQELUndo::DeleteFrom(int32_t AFrom)
@@ -1304,6 +1368,7 @@ bool TQELUndo::ReplayLast()
     case audtNote: UndoNote(static_cast<TQELUndoDataNote*>(rec)); break;
     case audtGraphic: UndoGraphic(static_cast<TQELUndoDataGraphic*>(rec)); break;
     case audtMarks: UndoMarks(static_cast<TQELUndoDataMarks*>(rec)); break;
+    case audtNoteLinks: UndoNoteLinks(static_cast<TQELUndoDataNoteLinks*>(rec)); break;
     case audtLists: {
       // Styles first: a style's paragraph set may name a list.
       auto* added = static_cast<TQELUndoDataLists*>(rec);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,8 @@ enum TQELUndoDataType : uint8_t {
   audtNote = 14,
   audtGraphic = 15,
   audtMarks = 16,
-  audtLists = 17
+  audtLists = 17,
+  audtNoteLinks = 18
 };
 
 // Where a paragraph (or table item) stands in its document: the cell at
@@ -356,6 +358,25 @@ class TQELUndoDataLists : public TQELUndoData {
   int32_t FStyleCount;
 };
 
+// The paragraph each note's text began at (its mark's, or the one a note
+// whose mark was deleted kept) in the footnotes and the endnotes, by path
+// in their texts. Taken before a command that changed those texts; its
+// replay, the last of the command's, gives every note that paragraph
+// again: a note whose mark is gone has nothing else to find its text by
+// once undo has put its paragraphs back.
+class TQELUndoDataNoteLinks : public TQELUndoData {
+ public:
+  struct TNotes {
+    bool Endnote = false;
+    // One per note, in the list's order; none: the note had no paragraph.
+    std::vector<std::optional<TQELParaPath>> Paras;
+  };
+  TQELUndoDataNoteLinks(int32_t AGroup, std::vector<TNotes> ANotes)
+      : TQELUndoData(zocNone, AGroup), FNotes(std::move(ANotes)) {}
+  TQELUndoDataType Type_() const override { return audtNoteLinks; }
+  std::vector<TNotes> FNotes;
+};
+
 class TQELUndoDataList : public TObjectList<TQELUndoData> {
  public:
   TQELUndoDataList() : TObjectList<TQELUndoData>(true) {}
@@ -437,6 +458,14 @@ class TQELUndo : public TObject {
   // each). False when the command left no record to put it before.
   // Records nothing while recording is off.
   bool AddListsBefore(TQELLogDocEditor* ADoc, int32_t AFrom, int32_t ACount, int32_t AStyleCount);
+  // The paragraph each note of ADoc's footnotes and endnotes begins at,
+  // for AddNoteLinksBefore.
+  static std::vector<TQELUndoDataNoteLinks::TNotes> NoteLinks(TQELLogDocEditor* ADoc);
+  // The command whose records begin at index AFrom changed the text of
+  // ADoc's notes, whose notes began at ALinks before it: a record that its
+  // undo gives them those paragraphs again, put first of the command's
+  // records (see AddListsBefore).
+  bool AddNoteLinksBefore(TQELLogDocEditor* ADoc, int32_t AFrom, std::vector<TQELUndoDataNoteLinks::TNotes> ALinks);
   // A note added to ADoc's footnotes (or endnotes, AEndnote) at AIndex.
   void AddNote(TQELLogDocEditor* ADoc, int32_t AIndex, bool AEndnote);
   // The floating object AIndex of APara's objects, added by a command.
@@ -465,6 +494,8 @@ class TQELUndo : public TObject {
   TQELUndoDataDelete* AsDelete() const { return dynamic_cast<TQELUndoDataDelete*>(FUndoData->Last()); }
   TQELUndoDataCell* AsCell() const { return dynamic_cast<TQELUndoDataCell*>(FUndoData->Last()); }
   void DeleteLast();
+  // Whether a record from index AFrom on changed the content of ADoc.
+  bool ChangedFrom(int32_t AFrom, const TQELLogDocEditor* ADoc) const;
   // Drops the records from index AFrom on (what a command that changed
   // nothing recorded).
   void DeleteFrom(int32_t AFrom);
@@ -492,6 +523,7 @@ class TQELUndo : public TObject {
   void UndoTableFormats(TQELUndoDataTableFormats* AUndo);
   void UndoGraphic(TQELUndoDataGraphic* AUndo);
   void UndoMarks(TQELUndoDataMarks* AUndo);
+  void UndoNoteLinks(TQELUndoDataNoteLinks* AUndo);
   // A cell a tracked deletion left its text in, marked, emptied again
   // before its text comes back.
   void UndoEmptyCell(TQELUndoDataCell* AUndo);

@@ -294,4 +294,77 @@ TEST_F(WriterNoteUndo, ANoteWhoseMarkWasDeletedStillEndsTheNoteBeforeIt)
   }
 }
 
+// Commands that take the paragraphs of a note whose own mark was deleted
+// out of the notes' text and put others there (a paste over them, their
+// deletion, a cut and paste), then everything undone: the note has its
+// text again, from the paragraph it began at, footnote and endnote.
+TEST_F(WriterNoteUndo, ANoteWhoseMarkWasDeletedGetsItsTextBackWhenItsParagraphsAre)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(WriterNoteUndo&, bool)> Edit;  // the second note (index 1) holds " n"
+  };
+  const std::vector<Case> cases = {
+      {"select all, paste", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 1, 0);
+         T.Key(qelwritertest::kVkLeft, true);
+         T.Key('C', false, true);
+         T.Key('A', false, true);
+         T.Key('V', false, true);
+       }},
+      {"select all, delete, type", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 1, 0);
+         T.Key('A', false, true);
+         T.Key(kNoteDelete);
+         T.Type(u"k");
+       }},
+      {"select all, cut, paste", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 1, 0);
+         T.Key('A', false, true);
+         T.Key('X', false, true);
+         T.Key('V', false, true);
+       }},
+      {"the note's first paragraph cut, pasted", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 0, 1);
+         T.Key(qelwritertest::kVkDown, true);
+         T.Key('X', false, true);
+         T.Key('V', false, true);
+       }},
+      {"the note's paragraphs deleted, typed over", [](WriterNoteUndo& T, bool AEnd) {
+         T.FocusNote(AEnd, 0, 1);
+         T.Key(qelwritertest::kVkDown, true);
+         T.Key(qelwritertest::kVkDown, true);
+         T.Type(u"k");
+       }},
+  };
+  for (const bool endnote : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (endnote ? ", endnote" : ", footnote"));
+      Ed()->CommandUI(zocControlNewDoc);
+      Type(u"first second");
+      Key(kNoteHome);
+      for (int i = 0; i < 5; ++i) Key(qelwritertest::kVkRight);
+      Ed()->CommandUI(endnote ? zocInsertEndnote : zocInsertFootnote);
+      FocusNote(endnote, 0, 0);
+      Type(u"abcd");
+      FocusNote(endnote, 0, 5);
+      Key(qelwritertest::kVkReturn, false, false, u'\r');
+      FocusNote(endnote, 0, 1);
+      Key(qelwritertest::kVkRight, true);
+      Key(kNoteDelete);
+      Ed()->SetFocusDoc(Main());
+      Ed()->CommandUI(zocMoveEndOfDoc);
+      Ed()->CommandUI(endnote ? zocInsertEndnote : zocInsertFootnote);
+      FocusNote(endnote, 1, 0);
+      Type(u"n");
+      Ed()->SetFocusDoc(Main());
+      Ed()->GetUndo()->Clear();
+      const std::string before = Shot();
+      ASSERT_NE(before.find("note 0:  ab [ ab .. cd]"), std::string::npos) << before;
+      c.Edit(*this, endnote);
+      UndoAll();
+      EXPECT_EQ(Shot(), before);
+    }
+}
+
 }  // namespace
