@@ -294,6 +294,59 @@ TEST_F(WriterNoteUndo, ANoteWhoseMarkWasDeletedStillEndsTheNoteBeforeIt)
   }
 }
 
+// A paragraph a command makes at the end of a note's text (Return, a
+// paste of two paragraphs) is the note's as soon as the command is over
+// (it is saved with it), footnote and endnote, and a later command's undo
+// leaves it so.
+TEST_F(WriterNoteUndo, AParagraphMadeAtTheEndOfANoteIsTheNotes)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(WriterNoteUndo&)> Edit;  // the caret after the note's text " ab"
+  };
+  const std::vector<Case> cases = {
+      {"return, type", [](WriterNoteUndo& T) {
+         T.Key(qelwritertest::kVkReturn, false, false, u'\r');
+         T.Type(u"cd");
+       }},
+      {"return inside the text", [](WriterNoteUndo& T) {
+         T.Key(qelwritertest::kVkLeft);
+         T.Key(qelwritertest::kVkReturn, false, false, u'\r');
+       }},
+      {"copy the text with the paragraph end, paste it", [](WriterNoteUndo& T) {
+         T.Key(qelwritertest::kVkReturn, false, false, u'\r');
+         T.Key(kNoteUp, true);
+         T.Key('C', false, true);
+         T.Key(kNoteEnd);
+         T.Key(qelwritertest::kVkDown);
+         T.Key('V', false, true);
+       }},
+  };
+  for (const bool endnote : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (endnote ? ", endnote" : ", footnote"));
+      Ed()->CommandUI(zocControlNewDoc);
+      Type(u"first second");
+      Key(kNoteHome);
+      for (int i = 0; i < 5; ++i) Key(qelwritertest::kVkRight);
+      Ed()->CommandUI(endnote ? zocInsertEndnote : zocInsertFootnote);
+      FocusNote(endnote, 0, 0);
+      Type(u"ab");
+      c.Edit(*this);
+      TQELLogDocEditor* notes = endnote ? Main()->GetEndnotes() : Main()->GetFootnotes();
+      TQELFootnotesList* list = endnote ? Main()->GetEndnotesList() : Main()->GetFootnotesList();
+      ASSERT_GE(notes->GetLogParas()->Count(), 2);
+      EXPECT_EQ(list->GetItems(0)->FEndPara, notes->GetLogParas()->_LastPara()) << Shot();
+      Ed()->SetFocusDoc(Main());
+      Ed()->CommandUI(zocMoveEndOfDoc);
+      Ed()->GetUndo()->Clear();
+      const std::string before = Shot();
+      Type(u"x");
+      UndoAll();
+      EXPECT_EQ(Shot(), before);
+    }
+}
+
 // Commands that take the paragraphs of a note whose own mark was deleted
 // out of the notes' text and put others there (a paste over them, their
 // deletion, a cut and paste), then everything undone: the note has its
