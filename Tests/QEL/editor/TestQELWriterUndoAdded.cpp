@@ -250,4 +250,47 @@ TEST_F(WriterUndoAdded, UndoTakesBackTheStylesACommandBrought)
   for (const AddedCase& c : cases) RunCase(*this, c);
 }
 
+// Bullets begun on a paragraph that is in a list already (numbered, or
+// bulleted with another mark) leave its list as the document defines it:
+// the levels are shared by every item, so neither the command nor its
+// undo may be left changing them (a numbered list kept a bullet for its
+// number after the undo), in the body as in a cell.
+TEST_F(WriterUndoAdded, BulletsOnAListItemLeaveItsListAsDefined)
+{
+  auto level = [](const char* AFmt, const char* AText, const char* AFont) {
+    std::string font = *AFont ? std::string("<w:rPr><w:rFonts w:ascii=\"") + AFont + "\" w:hAnsi=\"" + AFont + "\"/></w:rPr>" : "";
+    return std::string("<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"") + AFmt +
+           "\"/><w:lvlText w:val=\"" + AText + "\"/><w:lvlJc w:val=\"left\"/>"
+           "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr>" + font + "</w:lvl>";
+  };
+  const std::string numbering = WordPart(
+      "numbering", "<w:abstractNum w:abstractNumId=\"0\">" + level("decimal", "%1.", "") +
+                       "</w:abstractNum><w:abstractNum w:abstractNumId=\"1\">" + level("bullet", "o", "Courier New") +
+                       "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                       "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>");
+  auto item = [](int AList, const std::string& AText) {
+    return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(AList) +
+           "\"/></w:numPr></w:pPr>" + TextRun(AText) + "</w:p>";
+  };
+  const std::string body = item(1, "Numbered one") + item(1, "Numbered two") + item(2, "Bulleted one") +
+                           ParaXml(TextRun("Plain"));
+  const std::string listed = docxtest::MakeDocx(
+      body, {{"word/styles.xml", kStyles, "styles", ""}, {"word/numbering.xml", numbering, "numbering", ""}});
+  const std::string inTable = docxtest::MakeDocx(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/>"
+      "</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" + body +
+          "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("After the table")),
+      {{"word/styles.xml", kStyles, "styles", ""}, {"word/numbering.xml", numbering, "numbering", ""}});
+  auto at = [](int32_t APara) { return [=](WriterUndoAdded& F) { F.CaretTo(F.Main()->GetLogParas()->GetParas(APara), 3); }; };
+  auto inCell = [](int32_t APara) { return [=](WriterUndoAdded& F) { F.CaretTo(F.CellPara(APara), 3); }; };
+  const std::vector<AddedCase> cases = {
+      {"bullets on the second item of a numbered list", listed, {at(1)}, {Command(zocControlBullet)}, false, false},
+      {"bullets on an item of a list with another bullet", listed, {at(2)}, {Command(zocControlBullet)}, false, false},
+      {"bullets on a numbered item in a cell", inTable, {inCell(0)}, {Command(zocControlBullet)}, false, false},
+      {"bullets on a numbered item, then on the plain paragraph after the list", listed, {at(0)},
+       {Command(zocControlBullet), at(3), Command(zocControlBullet)}, true, false},
+  };
+  for (const AddedCase& c : cases) RunCase(*this, c);
+}
+
 }  // namespace writerundoadded
