@@ -293,4 +293,55 @@ TEST_F(WriterUndoAdded, BulletsOnAListItemLeaveItsListAsDefined)
   for (const AddedCase& c : cases) RunCase(*this, c);
 }
 
+// Text holding tracked changes, copied or cut after a list was begun on it
+// or a style given to it, keeps a copy for a paste that names that list or
+// style: the undo of what brought them still takes them out of the lists
+// and the sheet (the copy is forgotten, a paste reads the clipboard), from
+// the body as from a cell. The paste after the undo brings the text back.
+TEST_F(WriterUndoAdded, UndoTakesBackWhatOnlyACopyOfChangesNames)
+{
+  const std::string body = Doc(ParaXml(TextRun("First line")) + ParaXml(TextRun("Second line")));
+  const std::string cell = Doc(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
+      "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" +
+      ParaXml(TextRun("Cell one")) + ParaXml(TextRun("Cell two")) + "</w:tc></w:tr></w:tbl>" +
+      ParaXml(TextRun("After the table")));
+  auto tracked = [](WriterUndoAdded& F) {
+    F.Ed()->CommandUI(zocRevisionTrackChanges);
+    F.Type(u"new ");
+  };
+  auto inCell = [](WriterUndoAdded& F) { F.CaretTo(F.CellPara(0), 1); };
+  auto madeInDialog = [](WriterUndoAdded& F) {
+    F.Ed()->EditFormats([&F] {
+      TQELStyles* sheet = F.Main()->GetStyles();
+      TQELParaStyle* made = sheet->AddPara(u"Made here");
+      made->FBasedOn = sheet->FindDefault(astPara);
+      F.Ed()->GetFocusDoc()->GetCaretPos()->FPara->AddPAPX()->SetStyle(made);
+      return true;
+    });
+  };
+  // The paragraph the caret is in, its mark included.
+  auto selectPara = [](WriterUndoAdded& F) {
+    F.Key(kVkHome);
+    F.Key(kVkDown, true);
+  };
+  const TStep copy = Press('C', false, true), cut = Press('X', false, true), all = Press('A', false, true);
+  const std::vector<AddedCase> cases = {
+      {"bullets begun on tracked typing, everything cut", body, {tracked},
+       {Command(zocControlBullet), all, cut}, true, false},
+      {"numbering begun on tracked typing, the paragraph copied", body, {tracked},
+       {Command(zocControlNumbering), selectPara, copy}, true, false},
+      {"bullets begun on tracked typing in a cell, the paragraph cut", cell, {inCell, tracked},
+       {Command(zocControlBullet), selectPara, cut}, true, false},
+      {"a style from the dialog on tracked typing, the paragraph copied", body, {tracked},
+       {madeInDialog, selectPara, copy}, false, true},
+  };
+  for (const AddedCase& c : cases) RunCase(*this, c);
+  // The last case's copy named the style taken away: the paste takes the
+  // clipboard's text.
+  Key(kVkEnd, false, true);
+  Key('V', false, true);
+  EXPECT_NE(Text().find(u"new First line"), Text().rfind(u"new First line"));
+}
+
 }  // namespace writerundoadded
