@@ -348,6 +348,10 @@ void TQELLogDocEditor::Clear()
   FRestriction->Clear();
   TQELLogDocument::Clear();
   FLogParas->Clear();
+  // A list begun in the former text numbers nothing of the next: a new
+  // document's first paragraph is in no list.
+  FLogParas->FAutoNumbering = anstNone;
+  FLogParas->FNumberingLevel = 0;
   ClearObservers();
   FFindReplace->Forget();
   if (FParentDoc) return;

@@ -1,6 +1,8 @@
 // Clipboard commands of the document editor and the tracking of moved text.
 #include "QEL/document/QELLogDocEditor.h"
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <unordered_set>
 #include <vector>
@@ -375,33 +377,52 @@ void AddStyleReferences(const TQELStyle* AStyle, TReferences& ARefs)
   }
 }
 
+// What the paragraphs, runs and tables of AParas refer to from their sets.
+void AddParasReferences(TQELLogParas* AParas, TReferences& ARefs)
+{
+  TQELLogParasIterator paras;
+  paras.FParaEvent = [&ARefs](TObject* AItem) { AddReferences(static_cast<TQELLogPara*>(AItem)->GetPAPX(), ARefs); };
+  paras.FCharRunEvent = [&ARefs](TObject* AItem) {
+    auto* run = static_cast<TQELCharRun*>(AItem);
+    AddReferences(run->GetCHPX(), ARefs);
+    if (auto* chpx = dynamic_cast<const TQELRevisionDataCHPX*>(run->GetRevision())) AddReferences(chpx->FCHPX.get(), ARefs);
+  };
+  paras.FTableEvent = [&ARefs](TObject* AItem) { AddReferences(static_cast<TQELTable*>(AItem)->GetTAPX(), ARefs); };
+  paras.Iterate(AParas);
+}
+
 // What the text of ADoc's document refers to from its sets: the
 // paragraphs, runs and tables of the main text and of every part (notes,
-// headers, footers, text boxes), and of the copies of changed text kept
-// for a paste.
+// headers, footers, text boxes). The copies of changed text kept for a
+// paste are no part of it: see ForgetCopiesNaming.
 TReferences ContentReferences(TQELLogDocEditor* ADoc)
 {
   TReferences refs;
-  TQELLogParasIterator paras;
-  paras.FParaEvent = [&refs](TObject* AItem) { AddReferences(static_cast<TQELLogPara*>(AItem)->GetPAPX(), refs); };
-  paras.FCharRunEvent = [&refs](TObject* AItem) {
-    auto* run = static_cast<TQELCharRun*>(AItem);
-    AddReferences(run->GetCHPX(), refs);
-    if (auto* chpx = dynamic_cast<const TQELRevisionDataCHPX*>(run->GetRevision())) AddReferences(chpx->FCHPX.get(), refs);
-  };
-  paras.FTableEvent = [&refs](TObject* AItem) { AddReferences(static_cast<TQELTable*>(AItem)->GetTAPX(), refs); };
   const std::vector<TQELLogDocEditor*> docs = ADoc->AllTexts();
-  TQELLogDocEditor* main = docs.front();
-  for (TQELLogDocEditor* doc : docs) {
-    paras.Iterate(doc->GetLogParas());
-    if (doc->FCopiedChanges) paras.Iterate(doc->FCopiedChanges.get());
-  }
+  for (TQELLogDocEditor* doc : docs) AddParasReferences(doc->GetLogParas(), refs);
   // The sets new paragraphs and typed text start from.
-  if (TQELRootData* root = main->GetLogParas()->GetRootData()) {
+  if (TQELRootData* root = docs.front()->GetLogParas()->GetRootData()) {
     AddReferences(root->FTempPAPX.get(), refs);
     AddReferences(root->FTempCHPX.get(), refs);
   }
   return refs;
+}
+
+// A copy of changed text kept for a paste holds no claim on the lists and
+// styles it names: one that names what is taken away (AGoes) is forgotten,
+// and a paste takes the clipboard's own text, which brings its lists and
+// styles with it.
+void ForgetCopiesNaming(TQELLogDocEditor* ADoc, const std::function<bool(const TObject*)>& AGoes)
+{
+  for (TQELLogDocEditor* doc : ADoc->AllTexts()) {
+    if (!doc->FCopiedChanges) continue;
+    TReferences refs;
+    AddParasReferences(doc->FCopiedChanges.get(), refs);
+    if (std::any_of(refs.begin(), refs.end(), AGoes)) {
+      doc->FCopiedChanges.reset();
+      doc->FCopiedChangesId = -1;
+    }
+  }
 }
 
 }  // namespace
@@ -431,8 +452,16 @@ void TQELLogDocEditor::DropListsUnusedFrom(int32_t AFrom)
     if (auto* level = dynamic_cast<const TQELNumbering*>(obj); level && level->FNumList) used.insert(level->FNumList);
   for (int32_t i = 0; i < lists->Count(); ++i)
     if (const TQELNumberingsList* list = lists->GetItems(i); list->FContinues) used.insert(list->FContinues);
+  std::unordered_set<const TQELNumberingsList*> going;
+  for (int32_t i = AFrom; i < lists->Count(); ++i)
+    if (!used.count(lists->GetItems(i))) going.insert(lists->GetItems(i));
+  if (going.empty()) return;
+  ForgetCopiesNaming(this, [&going](const TObject* AObj) {
+    auto* level = dynamic_cast<const TQELNumbering*>(AObj);
+    return level && going.count(level->FNumList);
+  });
   for (int32_t i = lists->Count() - 1; i >= AFrom; --i)
-    if (!used.count(lists->GetItems(i))) lists->Delete(i);
+    if (going.count(lists->GetItems(i))) lists->Delete(i);
 }
 
 void TQELLogDocEditor::DropStylesUnusedFrom(int32_t AFrom)
@@ -458,6 +487,11 @@ void TQELLogDocEditor::DropStylesUnusedFrom(int32_t AFrom)
         AddStyleReferences(styles->GetStyle(i), refs);
       }
   }
+  std::unordered_set<const TObject*> going;
+  for (int32_t i = AFrom; i < styles->Count(); ++i)
+    if (!kept[size_t(i)]) going.insert(styles->GetStyle(i));
+  if (going.empty()) return;
+  ForgetCopiesNaming(this, [&going](const TObject* AObj) { return going.count(AObj) != 0; });
   for (int32_t i = styles->Count() - 1; i >= AFrom; --i)
     if (!kept[size_t(i)]) styles->Delete(i);
 }

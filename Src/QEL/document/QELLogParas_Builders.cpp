@@ -843,10 +843,15 @@ void LeaveList(TQELLogPara* APara)
 void BeginBullet(TQELLogPara* APara)
 {
   if (!APara) return;
-  if (!ListLevelOf(APara)) APara->AddPAPX()->SetNumbering(qeldoc::NumberingsOf(APara)->AddNewBullet(u"\uF06C"));
   TQELLogParas* ps = qeldoc::ContainerOf(APara);
   if (ps && ps->FAutoNumbering == anstNone) ps->FAutoNumbering = anstBullet;
-  auto* lvl = dynamic_cast<TQELNumbering*>(ListLevelOf(APara));
+  // A paragraph in a list already keeps it as the document defines it:
+  // its levels are shared by every item of the list (a numbered one would
+  // be left with a bullet for its number), so the bullet look goes only to
+  // the list begun here.
+  if (ListLevelOf(APara)) return;
+  TQELNumbering* lvl = qeldoc::NumberingsOf(APara)->AddNewBullet(u"\uF06C");
+  APara->AddPAPX()->SetNumbering(lvl);
   if (!lvl) return;
   switch (ps ? ps->FBulletStyle : ablsDefault) {
     case ablsCircle: lvl->FText = u"\uF0A1"; break;

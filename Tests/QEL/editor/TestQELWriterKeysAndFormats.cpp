@@ -379,7 +379,9 @@ TEST_F(WriterKeysAndFormats, ListItemsPastedAgainAndAgainAddNoListDefinitions)
     for (TQELLogPara* p = Main()->GetLogParas()->First(); p; p = p->Next()) {
       auto* level = p->GetPAPX() ? dynamic_cast<TQELNumbering*>(p->GetPAPX()->GetNumbering()) : nullptr;
       if (p != Main()->GetLogParas()->First()) out += "|";
-      out += !level ? "-" : p->FNumbText == u"\uF06C" ? "*" : U8(p->FNumbText);
+      // A bullet level shows its own text, no number.
+      const bool bullet = level && (level->FStyle == anstBullet ? level->FText : p->FNumbText) == u"\uF06C";
+      out += !level ? "-" : bullet ? "*" : U8(p->FNumbText);
     }
     return out;
   };

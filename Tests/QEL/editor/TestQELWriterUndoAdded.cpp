@@ -250,4 +250,98 @@ TEST_F(WriterUndoAdded, UndoTakesBackTheStylesACommandBrought)
   for (const AddedCase& c : cases) RunCase(*this, c);
 }
 
+// Bullets begun on a paragraph that is in a list already (numbered, or
+// bulleted with another mark) leave its list as the document defines it:
+// the levels are shared by every item, so neither the command nor its
+// undo may be left changing them (a numbered list kept a bullet for its
+// number after the undo), in the body as in a cell.
+TEST_F(WriterUndoAdded, BulletsOnAListItemLeaveItsListAsDefined)
+{
+  auto level = [](const char* AFmt, const char* AText, const char* AFont) {
+    std::string font = *AFont ? std::string("<w:rPr><w:rFonts w:ascii=\"") + AFont + "\" w:hAnsi=\"" + AFont + "\"/></w:rPr>" : "";
+    return std::string("<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"") + AFmt +
+           "\"/><w:lvlText w:val=\"" + AText + "\"/><w:lvlJc w:val=\"left\"/>"
+           "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr>" + font + "</w:lvl>";
+  };
+  const std::string numbering = WordPart(
+      "numbering", "<w:abstractNum w:abstractNumId=\"0\">" + level("decimal", "%1.", "") +
+                       "</w:abstractNum><w:abstractNum w:abstractNumId=\"1\">" + level("bullet", "o", "Courier New") +
+                       "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                       "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>");
+  auto item = [](int AList, const std::string& AText) {
+    return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(AList) +
+           "\"/></w:numPr></w:pPr>" + TextRun(AText) + "</w:p>";
+  };
+  const std::string body = item(1, "Numbered one") + item(1, "Numbered two") + item(2, "Bulleted one") +
+                           ParaXml(TextRun("Plain"));
+  const std::string listed = docxtest::MakeDocx(
+      body, {{"word/styles.xml", kStyles, "styles", ""}, {"word/numbering.xml", numbering, "numbering", ""}});
+  const std::string inTable = docxtest::MakeDocx(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/>"
+      "</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" + body +
+          "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("After the table")),
+      {{"word/styles.xml", kStyles, "styles", ""}, {"word/numbering.xml", numbering, "numbering", ""}});
+  auto at = [](int32_t APara) { return [=](WriterUndoAdded& F) { F.CaretTo(F.Main()->GetLogParas()->GetParas(APara), 3); }; };
+  auto inCell = [](int32_t APara) { return [=](WriterUndoAdded& F) { F.CaretTo(F.CellPara(APara), 3); }; };
+  const std::vector<AddedCase> cases = {
+      {"bullets on the second item of a numbered list", listed, {at(1)}, {Command(zocControlBullet)}, false, false},
+      {"bullets on an item of a list with another bullet", listed, {at(2)}, {Command(zocControlBullet)}, false, false},
+      {"bullets on a numbered item in a cell", inTable, {inCell(0)}, {Command(zocControlBullet)}, false, false},
+      {"bullets on a numbered item, then on the plain paragraph after the list", listed, {at(0)},
+       {Command(zocControlBullet), at(3), Command(zocControlBullet)}, true, false},
+  };
+  for (const AddedCase& c : cases) RunCase(*this, c);
+}
+
+// Text holding tracked changes, copied or cut after a list was begun on it
+// or a style given to it, keeps a copy for a paste that names that list or
+// style: the undo of what brought them still takes them out of the lists
+// and the sheet (the copy is forgotten, a paste reads the clipboard), from
+// the body as from a cell. The paste after the undo brings the text back.
+TEST_F(WriterUndoAdded, UndoTakesBackWhatOnlyACopyOfChangesNames)
+{
+  const std::string body = Doc(ParaXml(TextRun("First line")) + ParaXml(TextRun("Second line")));
+  const std::string cell = Doc(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
+      "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" +
+      ParaXml(TextRun("Cell one")) + ParaXml(TextRun("Cell two")) + "</w:tc></w:tr></w:tbl>" +
+      ParaXml(TextRun("After the table")));
+  auto tracked = [](WriterUndoAdded& F) {
+    F.Ed()->CommandUI(zocRevisionTrackChanges);
+    F.Type(u"new ");
+  };
+  auto inCell = [](WriterUndoAdded& F) { F.CaretTo(F.CellPara(0), 1); };
+  auto madeInDialog = [](WriterUndoAdded& F) {
+    F.Ed()->EditFormats([&F] {
+      TQELStyles* sheet = F.Main()->GetStyles();
+      TQELParaStyle* made = sheet->AddPara(u"Made here");
+      made->FBasedOn = sheet->FindDefault(astPara);
+      F.Ed()->GetFocusDoc()->GetCaretPos()->FPara->AddPAPX()->SetStyle(made);
+      return true;
+    });
+  };
+  // The paragraph the caret is in, its mark included.
+  auto selectPara = [](WriterUndoAdded& F) {
+    F.Key(kVkHome);
+    F.Key(kVkDown, true);
+  };
+  const TStep copy = Press('C', false, true), cut = Press('X', false, true), all = Press('A', false, true);
+  const std::vector<AddedCase> cases = {
+      {"bullets begun on tracked typing, everything cut", body, {tracked},
+       {Command(zocControlBullet), all, cut}, true, false},
+      {"numbering begun on tracked typing, the paragraph copied", body, {tracked},
+       {Command(zocControlNumbering), selectPara, copy}, true, false},
+      {"bullets begun on tracked typing in a cell, the paragraph cut", cell, {inCell, tracked},
+       {Command(zocControlBullet), selectPara, cut}, true, false},
+      {"a style from the dialog on tracked typing, the paragraph copied", body, {tracked},
+       {madeInDialog, selectPara, copy}, false, true},
+  };
+  for (const AddedCase& c : cases) RunCase(*this, c);
+  // The last case's copy named the style taken away: the paste takes the
+  // clipboard's text.
+  Key(kVkEnd, false, true);
+  Key('V', false, true);
+  EXPECT_NE(Text().find(u"new First line"), Text().rfind(u"new First line"));
+}
+
 }  // namespace writerundoadded
