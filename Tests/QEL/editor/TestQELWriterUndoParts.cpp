@@ -660,3 +660,54 @@ TEST_F(WriterUndoParts, UndoOfACommandSavesThePartsAsBeforeIt)
 }
 
 }  // namespace writerundoparts
+
+namespace writerundoparts {
+
+// ---- Formats over marks ------------------------------------------------------------------
+
+// A character format from the keys or the ribbon's boxes over a selection
+// that holds marks taking no place (a field's characters, a bookmark's and
+// a comment's ends), tracked or not: the marks take the format with the
+// text, and a full undo gives every mark its own format back, and no run
+// more.
+TEST_F(WriterUndoParts, UndoOfAFormatGivesBackTheFormatOfTheMarksInItsRange)
+{
+  // A field whose separator opens the second paragraph, a bookmark and a
+  // comment in the third.
+  const std::string marked = Doc(
+      ParaXml(TextRun("Before the field.") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+              "<w:r><w:instrText xml:space=\"preserve\"> IF 1 = 1 \"yes\" \"no\" </w:instrText></w:r>") +
+          ParaXml("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + TextRun("yes") +
+                  "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + TextRun(" after it.")) +
+          ParaXml(TextRun("A ") + "<w:commentRangeStart w:id=\"0\"/>" + TextRun("remark") +
+                  "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>" + TextRun(" and a ") +
+                  "<w:bookmarkStart w:id=\"0\" w:name=\"kept\"/>" + TextRun("marked") + "<w:bookmarkEnd w:id=\"0\"/>" +
+                  TextRun(" word.")),
+      {{"word/comments.xml", kCommentsPart, "comments", ""}});
+  // From the end of the first paragraph over the separator and "ye".
+  auto overSeparator = [](WriterUndoParts& F) {
+    F.Select(F.BodyPara(0), F.BodyPara(0)->EndOfParaPos(), F.BodyPara(1), 3);
+  };
+  auto thirdParagraph = [](WriterUndoParts& F) {
+    F.Select(F.BodyPara(2), 1, F.BodyPara(2), F.BodyPara(2)->EndOfParaPos());
+  };
+  auto fontName = [](WriterUndoParts& F) {
+    F.W->GetEditor()->CommandUI(zocFormatFontName, std::u16string(u"Liberation Mono"));
+  };
+  auto fontSize = [](WriterUndoParts& F) { F.W->GetEditor()->CommandUI(zocFormatFontSize, 20.0); };
+  auto formatted = [](WriterUndoParts& F) {
+    EXPECT_GT(Count(F.Part("word/document.xml"), "<w:fldChar w:fldCharType=\"separate\" />"), 0u);
+  };
+  const std::vector<PartsCase> cases = {
+      {"a font name over a field's separator", marked, {overSeparator, fontName}, formatted},
+      {"a font size over a field's separator", marked, {overSeparator, fontSize}, {}},
+      {"bold over a field's separator", marked, {overSeparator, PressCtrl('B')}, {}},
+      {"a font name over a field, tracked", marked, {TrackOn(), overSeparator, fontName}, {}},
+      {"a font name over a comment and a bookmark", marked, {thirdParagraph, fontName}, {}},
+      {"italic over a comment and a bookmark, tracked", marked, {TrackOn(), thirdParagraph, PressCtrl('I')}, {}},
+      {"a font size over everything", marked, {PressCtrl('A'), fontSize}, {}},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
+}  // namespace writerundoparts
