@@ -711,3 +711,46 @@ TEST_F(WriterUndoParts, UndoOfAFormatGivesBackTheFormatOfTheMarksInItsRange)
 }
 
 }  // namespace writerundoparts
+
+namespace writerundoparts {
+
+// ---- What an insertion takes from the text around it ------------------------------------
+
+// A picture or a note's mark put in at the caret, tracked or not, where
+// the run at the caret holds a format and no text (what a deleted text
+// leaves for typing) or next to formatted text: the insertion takes that
+// format, and a full undo gives the runs around it their own sets back,
+// with no change of format where none was made.
+TEST_F(WriterUndoParts, UndoOfAnInsertionGivesTheRunsAroundItTheirFormatBack)
+{
+  const std::string sans = "<w:rPr><w:rFonts w:ascii=\"Liberation Sans\" w:hAnsi=\"Liberation Sans\" "
+                           "w:cs=\"Liberation Sans\"/></w:rPr>";
+  const std::vector<TPart> notes = {{"word/footnotes.xml", kFootnotesPart, "footnotes", ""},
+                                    {"word/endnotes.xml", kEndnotesPart, "endnotes", ""}};
+  const std::string emptyFormatted = Doc(ParaXml("<w:r>" + sans + "</w:r>") + ParaXml(TextRun("after")), notes);
+  const std::string beforeTable = Doc(ParaXml("<w:r>" + sans + "</w:r>") + Table2x2("") + ParaXml(TextRun("after")),
+                                      notes);
+  const std::string formattedText =
+      Doc(ParaXml("<w:r>" + sans + "<w:t>Sans text</w:t></w:r>") + ParaXml(TextRun("after")), notes);
+  auto picture = [](WriterUndoParts& F) {
+    F.W->GetEditor()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+  };
+  auto footnote = [](WriterUndoParts& F) { F.Key('F', false, true, 0, true); };
+  auto endnote = [](WriterUndoParts& F) { F.Key('D', false, true, 0, true); };
+  auto pictureIn = [](WriterUndoParts& F) {
+    EXPECT_GT(Count(F.Part("word/document.xml"), "<w:drawing>"), 0u) << "no picture put in";
+  };
+  const std::vector<PartsCase> cases = {
+      {"a picture in an empty formatted paragraph, tracked", emptyFormatted, {TrackOn(), picture}, pictureIn},
+      {"a picture in an empty formatted paragraph", emptyFormatted, {picture}, pictureIn},
+      {"a picture over a selection into a table, tracked", beforeTable,
+       {TrackOn(), Press(kVkRight, true), Press(kVkRight, true), picture}, {}},
+      {"a picture after formatted text, tracked", formattedText, {TrackOn(), Press(kVkEnd), picture}, pictureIn},
+      {"a footnote in an empty formatted paragraph, tracked", emptyFormatted, {TrackOn(), footnote}, {}},
+      {"an endnote in an empty formatted paragraph, tracked", emptyFormatted, {TrackOn(), endnote}, {}},
+      {"an endnote inside formatted text, tracked", formattedText, {TrackOn(), Press(kVkRight), endnote}, {}},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
+}  // namespace writerundoparts
