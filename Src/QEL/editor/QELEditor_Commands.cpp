@@ -295,6 +295,11 @@ void TQELEditor::InsertAtCaret(TQELLogDocEditor* ADoc, const std::function<void(
   auto floating = [para] { return para->GetGraphics() ? para->GetGraphics()->Count() : 0; };
   const int32_t floatingBefore = floating();
   FUndo->Add(zocMovePos, static_cast<const TQELLogPos*>(caret));
+  // What is put in takes its format from the runs around it, and taking
+  // it out again hands its format on to what stays (under tracking, with
+  // a change of format): the replay gives the paragraph's runs their own
+  // sets back once it took the insertion out.
+  FUndo->Add(zocFormatCHPX);
   const int64_t stamp = FUndo->GetChangeStamp();
   AInsert();
   if (FUndo->GetChangeStamp() != stamp) return;

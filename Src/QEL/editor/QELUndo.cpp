@@ -62,28 +62,42 @@ void UndoRestoreRuns(TQELLogPara* APara, const std::vector<TQELUndoDataDocPropSe
   for (int32_t i = runs->Count() - 1; i >= 0 && runs->Count() > 1; --i)
     if (runs->GetItems(i)->CanDelete()) runs->Delete(i);
   runs->Sync(0);
+  // A format command neither adds nor removes marks without a place (a
+  // field's characters, a bookmark's or comment's ends): the paragraph's
+  // marks are the recorded ones, in the same order.
+  const auto isMark = [](const TQELCharRun* r) { return r->Len() == 0 && !r->CanDelete(); };
+  std::vector<const TQELUndoDataDocPropSel::TFormerSet*> marks;
+  for (const auto& piece : ARuns)
+    if (piece.Mark) marks.push_back(&piece);
+  size_t mark = 0;
   // The runs with text, piece by piece: a run longer than its piece is cut
   // at the piece's end (an atom never is: it was one piece).
   size_t k = 0;
   int64_t pieceStart = 0, at = 0;
   for (int32_t i = 0; i < runs->Count(); ++i) {
     TQELCharRun* r = runs->GetItems(i);
-    if (r->Len() == 0) continue;
+    if (r->Len() == 0) {
+      if (isMark(r) && mark < marks.size()) r->SetCHPX(marks[mark++]->CHPX.get());
+      continue;
+    }
     while (k < ARuns.size() && pieceStart + ARuns[k].Len <= at) pieceStart += ARuns[k++].Len;
-    if (k == ARuns.size()) break;
+    if (k == ARuns.size()) continue;
     const int64_t pieceEnd = pieceStart + ARuns[k].Len;
     if (at + r->Len() > pieceEnd && r->IsNotAtom()) runs->SplitAndInsert(r, r->GetStartPos() + int32_t(pieceEnd - at));
     r->SetCHPX(ARuns[k].CHPX.get());
     at += r->Len();
   }
   APara->CombineCharRuns();
-  // The empty runs: each before the text that followed it. A paragraph
-  // without text keeps one run, which takes the first one's set.
+  // The empty runs: each before the text and the marks that followed it.
+  // A paragraph without text keeps one run, which takes the first one's
+  // set.
   bool keptRun = APara->EndOfParaPos() <= 1 && runs->Count() == 1 && runs->GetItems(0)->CanDelete();
   at = 0;
+  size_t marksBefore = 0;
   for (const auto& piece : ARuns) {
-    if (piece.Len > 0) {
+    if (piece.Len > 0 || piece.Mark) {
       at += piece.Len;
+      marksBefore += piece.Mark;
       continue;
     }
     if (keptRun) {
@@ -93,8 +107,14 @@ void UndoRestoreRuns(TQELLogPara* APara, const std::vector<TQELUndoDataDocPropSe
     }
     int32_t index = runs->Count();
     int64_t start = 0;
+    size_t marksPassed = 0;
     for (int32_t i = 0; i < runs->Count(); ++i) {
       TQELCharRun* r = runs->GetItems(i);
+      if (isMark(r)) {
+        if (marksPassed++ < marksBefore) continue;
+        index = i;
+        break;
+      }
       if (start + r->Len() > at) {
         index = i;
         if (start < at && r->IsNotAtom()) {
@@ -1132,6 +1152,7 @@ void TQELUndo::AddCHPPara(TQELCommand ACmd, const TQELLogPara* APara)
     // the copy announces no new set).
     TQELUndoDataDocPropSel::TFormerSet former;
     former.Len = r->Len();
+    former.Mark = r->Len() == 0 && !r->CanDelete();
     if (const TQELCHPX* own = r->GetCHPX()) {
       former.CHPX = std::make_unique<TQELCHPX>(nullptr);
       former.CHPX->Assign(own, nullptr);

@@ -131,11 +131,13 @@ class TQELUndoDataDocPropSel : public TQELUndoDataDocProp {
   int32_t FCharPos1, FCharPos2;
   // The own character set of every run of the paragraph as it was, in
   // order (a nil set: none; an empty run, a format waiting for typing, has
-  // length 0), tracked format changes included: the replay gives every
-  // run exactly its set again. Empty for records that only know the
-  // property's old value.
+  // length 0, and so has a mark that takes no place: a field's character,
+  // a bookmark's or comment's end), tracked format changes included: the
+  // replay gives every run exactly its set again. Empty for records that
+  // only know the property's old value.
   struct TFormerSet {
     int32_t Len = 0;
+    bool Mark = false;  // a mark without a place, not an empty text run
     std::unique_ptr<TQELCHPX> CHPX;
   };
   std::vector<TFormerSet> FFormer;

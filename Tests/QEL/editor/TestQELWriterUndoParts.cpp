@@ -660,3 +660,97 @@ TEST_F(WriterUndoParts, UndoOfACommandSavesThePartsAsBeforeIt)
 }
 
 }  // namespace writerundoparts
+
+namespace writerundoparts {
+
+// ---- Formats over marks ------------------------------------------------------------------
+
+// A character format from the keys or the ribbon's boxes over a selection
+// that holds marks taking no place (a field's characters, a bookmark's and
+// a comment's ends), tracked or not: the marks take the format with the
+// text, and a full undo gives every mark its own format back, and no run
+// more.
+TEST_F(WriterUndoParts, UndoOfAFormatGivesBackTheFormatOfTheMarksInItsRange)
+{
+  // A field whose separator opens the second paragraph, a bookmark and a
+  // comment in the third.
+  const std::string marked = Doc(
+      ParaXml(TextRun("Before the field.") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+              "<w:r><w:instrText xml:space=\"preserve\"> IF 1 = 1 \"yes\" \"no\" </w:instrText></w:r>") +
+          ParaXml("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + TextRun("yes") +
+                  "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + TextRun(" after it.")) +
+          ParaXml(TextRun("A ") + "<w:commentRangeStart w:id=\"0\"/>" + TextRun("remark") +
+                  "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>" + TextRun(" and a ") +
+                  "<w:bookmarkStart w:id=\"0\" w:name=\"kept\"/>" + TextRun("marked") + "<w:bookmarkEnd w:id=\"0\"/>" +
+                  TextRun(" word.")),
+      {{"word/comments.xml", kCommentsPart, "comments", ""}});
+  // From the end of the first paragraph over the separator and "ye".
+  auto overSeparator = [](WriterUndoParts& F) {
+    F.Select(F.BodyPara(0), F.BodyPara(0)->EndOfParaPos(), F.BodyPara(1), 3);
+  };
+  auto thirdParagraph = [](WriterUndoParts& F) {
+    F.Select(F.BodyPara(2), 1, F.BodyPara(2), F.BodyPara(2)->EndOfParaPos());
+  };
+  auto fontName = [](WriterUndoParts& F) {
+    F.W->GetEditor()->CommandUI(zocFormatFontName, std::u16string(u"Liberation Mono"));
+  };
+  auto fontSize = [](WriterUndoParts& F) { F.W->GetEditor()->CommandUI(zocFormatFontSize, 20.0); };
+  auto formatted = [](WriterUndoParts& F) {
+    EXPECT_GT(Count(F.Part("word/document.xml"), "<w:fldChar w:fldCharType=\"separate\" />"), 0u);
+  };
+  const std::vector<PartsCase> cases = {
+      {"a font name over a field's separator", marked, {overSeparator, fontName}, formatted},
+      {"a font size over a field's separator", marked, {overSeparator, fontSize}, {}},
+      {"bold over a field's separator", marked, {overSeparator, PressCtrl('B')}, {}},
+      {"a font name over a field, tracked", marked, {TrackOn(), overSeparator, fontName}, {}},
+      {"a font name over a comment and a bookmark", marked, {thirdParagraph, fontName}, {}},
+      {"italic over a comment and a bookmark, tracked", marked, {TrackOn(), thirdParagraph, PressCtrl('I')}, {}},
+      {"a font size over everything", marked, {PressCtrl('A'), fontSize}, {}},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
+}  // namespace writerundoparts
+
+namespace writerundoparts {
+
+// ---- What an insertion takes from the text around it ------------------------------------
+
+// A picture or a note's mark put in at the caret, tracked or not, where
+// the run at the caret holds a format and no text (what a deleted text
+// leaves for typing) or next to formatted text: the insertion takes that
+// format, and a full undo gives the runs around it their own sets back,
+// with no change of format where none was made.
+TEST_F(WriterUndoParts, UndoOfAnInsertionGivesTheRunsAroundItTheirFormatBack)
+{
+  const std::string sans = "<w:rPr><w:rFonts w:ascii=\"Liberation Sans\" w:hAnsi=\"Liberation Sans\" "
+                           "w:cs=\"Liberation Sans\"/></w:rPr>";
+  const std::vector<TPart> notes = {{"word/footnotes.xml", kFootnotesPart, "footnotes", ""},
+                                    {"word/endnotes.xml", kEndnotesPart, "endnotes", ""}};
+  const std::string emptyFormatted = Doc(ParaXml("<w:r>" + sans + "</w:r>") + ParaXml(TextRun("after")), notes);
+  const std::string beforeTable = Doc(ParaXml("<w:r>" + sans + "</w:r>") + Table2x2("") + ParaXml(TextRun("after")),
+                                      notes);
+  const std::string formattedText =
+      Doc(ParaXml("<w:r>" + sans + "<w:t>Sans text</w:t></w:r>") + ParaXml(TextRun("after")), notes);
+  auto picture = [](WriterUndoParts& F) {
+    F.W->GetEditor()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+  };
+  auto footnote = [](WriterUndoParts& F) { F.Key('F', false, true, 0, true); };
+  auto endnote = [](WriterUndoParts& F) { F.Key('D', false, true, 0, true); };
+  auto pictureIn = [](WriterUndoParts& F) {
+    EXPECT_GT(Count(F.Part("word/document.xml"), "<w:drawing>"), 0u) << "no picture put in";
+  };
+  const std::vector<PartsCase> cases = {
+      {"a picture in an empty formatted paragraph, tracked", emptyFormatted, {TrackOn(), picture}, pictureIn},
+      {"a picture in an empty formatted paragraph", emptyFormatted, {picture}, pictureIn},
+      {"a picture over a selection into a table, tracked", beforeTable,
+       {TrackOn(), Press(kVkRight, true), Press(kVkRight, true), picture}, {}},
+      {"a picture after formatted text, tracked", formattedText, {TrackOn(), Press(kVkEnd), picture}, pictureIn},
+      {"a footnote in an empty formatted paragraph, tracked", emptyFormatted, {TrackOn(), footnote}, {}},
+      {"an endnote in an empty formatted paragraph, tracked", emptyFormatted, {TrackOn(), endnote}, {}},
+      {"an endnote inside formatted text, tracked", formattedText, {TrackOn(), Press(kVkRight), endnote}, {}},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
+}  // namespace writerundoparts
