@@ -189,6 +189,16 @@ void DeleteRange(TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELRevision
 // and the first one joins what follows the range, as within one
 // container. With ARevision nothing goes: the text, the tables' too, is
 // marked.
+// Where a deletion from AP1 to AP2 across tables ends in their common
+// container: in AP2 itself, or at the start of the paragraph after the
+// last table taken whole (nil when the container ends with that table).
+TQELLogPara* SpanEndPara(TQELLogParas* ACommon, TQELLogParaItem* AItem2, TQELLogPara* AP2)
+{
+  if (AItem2 == AP2) return AP2;
+  const int32_t i = AItem2->GetIndex() + 1;
+  return i > 0 && i < ACommon->Count() ? dynamic_cast<TQELLogPara*>(ACommon->GetItems(i)) : nullptr;
+}
+
 void DeleteAcross(const TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELRevisionData* ARevision)
 {
   TQELLogParas* common;
@@ -209,7 +219,7 @@ void DeleteAcross(const TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELR
   TQELLogPos end;
   if (item2->Type_() == alptPara)
     end.Assign(&last);
-  else if (TQELLogPara* after = paraAt(i2 + 1))
+  else if (TQELLogPara* after = SpanEndPara(common, item2, last.FPara))
     end.Assign(after, 1);
   if (ARevision) {
     for (int32_t i = i1; i <= i2; ++i)
@@ -233,9 +243,10 @@ void DeleteAcross(const TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELR
     return;
   }
   if (!end.FPara) {
-    // The container ends with the last table: everything from the first
-    // end on goes, the first paragraph keeping its head and its mark.
-    for (int32_t i = common->Count() - 1; i > i1; --i) common->Delete(i);
+    // No paragraph follows the last table (the container ends with it, or
+    // another table stands next): everything from the first end up to it
+    // goes, the first paragraph keeping its head and its mark.
+    for (int32_t i = i2; i > i1; --i) common->Delete(i);
     if (item1->Type_() == alptPara)
       first.FPara->DeleteText(first.FCharPos, first.FPara->EndOfParaPos(), nullptr);
     else
@@ -616,6 +627,16 @@ bool TQELLogSelection::SpanStart(TQELLogParas*& AParas, int32_t& AIndex, int32_t
   return true;
 }
 
+TQELLogPara* TQELLogSelection::JoinedPara() const
+{
+  if (!Valid()) return nullptr;
+  if (!SpansTables()) return FLast->FPara;
+  TQELLogParas* common;
+  TQELLogParaItem *item1, *item2;
+  if (!SpanOf(FFirst->FPara, FLast->FPara, common, item1, item2) || item1 == item2) return nullptr;
+  return SpanEndPara(common, item2, FLast->FPara);
+}
+
 bool TQELLogSelection::CopyContent(TQELLogParas* AParas)
 {
   if (!AParas || IsEmpty() || !Valid()) return false;
@@ -636,11 +657,16 @@ bool TQELLogSelection::CopyContent(TQELLogParas* AParas)
   // table whole (a deletion takes it whole too): no stepping back out of it.
   TQELLogParas* common = nullptr;
   TQELLogParaItem *item1 = nullptr, *item2 = nullptr;
-  const bool lastTableWhole =
-      SpansTables() && SpanOf(FFirst->FPara, FLast->FPara, common, item1, item2) && item2 != FLast->FPara;
+  const bool spans = SpansTables() && SpanOf(FFirst->FPara, FLast->FPara, common, item1, item2);
+  const bool lastTableWhole = spans && item2 != FLast->FPara;
+  // Nor from the start of the paragraph after the table the first end lies
+  // in: that table is all the range holds of what stands before it.
+  const int32_t lastIndex = FLast->FPara->GetIndex();
+  const bool afterFirstTable =
+      spans && item1 != FFirst->FPara && lastIndex > 0 && common->GetItems(lastIndex - 1) == item1;
   TQELLogPos last;
   last.Assign(FLast.get());
-  if (last.FCharPos == 1 && !toContainerEnd && !lastTableWhole) last.MovePosPrev();
+  if (last.FCharPos == 1 && !toContainerEnd && !lastTableWhole && !afterFirstTable) last.MovePosPrev();
   const bool noMark = toContainerEnd || (last.FCharPos == 1 && last.FPara == FLast->FPara);
   {
     // A copy changes no format: the property sets it makes start no

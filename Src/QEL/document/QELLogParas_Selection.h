@@ -102,6 +102,11 @@ class TQELLogSelection : public TObject {
   // lies in and the character position there (1 for a table); where a
   // deletion leaves the caret. False for any other range.
   bool SpanStart(TQELLogParas*& AParas, int32_t& AIndex, int32_t& ACharPos) const;
+  // The paragraph whose rest a deletion of the range joins to the first
+  // end's paragraph: the last end's, or where the range ends inside a
+  // table taken whole, the paragraph after that table in the container
+  // holding both ends (nil when the container ends with the table).
+  TQELLogPara* JoinedPara() const;
   // Copies the selected content into AParas (appended); False when empty.
   bool CopyContent(TQELLogParas* AParas);
   void Format(const TQELCHPX* ACHPX);

@@ -285,7 +285,6 @@ namespace {
 void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelection* ASel)
 {
   auto copy = std::make_unique<TQELLogParas>(ADoc->GetLogParas()->GetRootData(), nullptr);
-  TQELLogPara* last = ASel->GetLast()->FPara;
   // The copy holds exactly the selected marks: deleting text up to its
   // container's last paragraph's end leaves that paragraph, and undo puts
   // back its text, not another paragraph.
@@ -294,22 +293,15 @@ void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelecti
   // is back and makes the marks the copy only stands in for).
   if (AUndo->AddMarks(zocDelSelection, ASel)) TQELUndo::DropMarkCopies(copy.get());
   if (!ASel->SamePara() || ASel->IsEntirePara() || copy->Count() != 1 || copy->GetItems(0)->Type_() != alptPara) {
-    // The last paragraph joins the first: its own properties come back
-    // after its text.
-    if (!ASel->SamePara()) AUndo->AddParaProps(zocDelSelection, last);
-    // Over tables, where the last end lies in a table that an item follows
-    // (taken whole, and what follows it left).
-    bool itemAfterTable = false;
-    TQELLogParas* common = nullptr;
-    int32_t index = 0, charPos = 1;
-    if (ASel->SpanStart(common, index, charPos)) {
-      TQELLogParaItem* item = last;
-      while (item && item->GetParas() != common) {
-        TQELTableCell* cell = item->GetParas() ? item->GetParas()->Cell() : nullptr;
-        item = cell ? static_cast<TQELLogParaItem*>(cell->Table()) : nullptr;
-      }
-      itemAfterTable = item && item->Type_() == alptTable && item->GetIndex() + 1 < common->Count();
-    }
+    // The last paragraph (over tables, the one after the last table taken
+    // whole) joins the first: its own properties come back after its text.
+    TQELLogPara* joined = ASel->SamePara() ? nullptr : ASel->JoinedPara();
+    if (joined) AUndo->AddParaProps(zocDelSelection, joined);
+    // A copy that ends with a table before the paragraph that joined the
+    // first: undo splits that paragraph off again after the table. With
+    // none joined (the range ended inside a table its container ends with,
+    // or another table follows) the split leaves nothing after it.
+    const bool itemAfterTable = joined && copy->_Last()->Type_() == alptTable;
     AUndo->Add(zocDelSelection, std::move(copy));
     if (TQELUndoDataParas* rec = itemAfterTable ? AUndo->AsParas() : nullptr) rec->FItemAfterTable = true;
   } else {

@@ -1316,10 +1316,11 @@ bool TQELUndo::ReplayLast()
           if (idx >= 0 && idx < list->Count() && list->GetItems(idx)->Type_() == alptPara)
             static_cast<TQELLogPara*>(list->GetItems(idx))->Assign(static_cast<TQELLogPara*>(lastItem), false);
         } else if (lastItem->Type_() != alptPara && !p->FItemAfterTable) {
-          // Text that ended with a table (a cell emptied whole): the empty
-          // paragraph the deletion left at its end was not there before.
+          // Text that ended with a table no paragraph followed (the end of
+          // its container, or another table): the empty paragraph the
+          // insertion split off after it was not there before.
           const int32_t idx = count + caretIndex;
-          auto* left = idx > 0 && idx == list->Count() - 1 ? dynamic_cast<TQELLogPara*>(list->GetItems(idx)) : nullptr;
+          auto* left = idx > 0 && idx < list->Count() ? dynamic_cast<TQELLogPara*>(list->GetItems(idx)) : nullptr;
           if (left && left->Empty()) {
             ForgetPlaces(doc);
             list->Delete(idx);

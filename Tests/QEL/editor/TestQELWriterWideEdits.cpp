@@ -13,6 +13,7 @@
 #include "QEL/editor/QELEditor.h"
 #include "QEL/editor/QELUndo.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELStyles.h"
 #include "TestQELWriterSupport.h"
 
 namespace {
@@ -389,6 +390,49 @@ TEST_F(WriterWideEdits, UndoOfTypingTakesTheTypedTextAwayWhereverTheCaretStands)
     QELLinuxProcessMessages();
     EXPECT_EQ(shot(), before);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A cut from a paragraph into the table after the next one takes the
+// table whole and joins the paragraph after the table to the first: its
+// undo gives that paragraph back its own properties, not the first's.
+TEST_F(WriterWideEdits, UndoOfACutIntoATableGivesTheJoinedParagraphItsProperties)
+{
+  W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+  W->SetBounds(0, 0, 700, 500);
+  QELLinuxProcessMessages();
+  Key(kWideHome, false, true);
+  Key(kWideEnd, true);
+  Type(u"w");
+  for (int i = 0; i < 3; ++i) Key(qelwritertest::kVkRight, true);
+  Ed()->EditFormats([&] {
+    auto* style = dynamic_cast<TQELParaStyle*>(Main()->GetStyles()->FindByName(u"Normal", astPara));
+    TQELSelections* sels = Ed()->GetFocusDoc()->GetSelections();
+    TQELLogPara* p1 = sels->GetFirstPos()->FPara;
+    TQELLogPara* p2 = sels->GetLastPos()->FPara;
+    for (int32_t i = p1->GetIndex(); i <= p2->GetIndex(); ++i)
+      static_cast<TQELLogPara*>(p1->GetParas()->GetItems(i))->AddPAPX()->SetStyle(style);
+    return true;
+  });
+  Key(qelwritertest::kVkRight);
+  auto shot = [this] {
+    std::string out;
+    qeltest::RunsShot(Main()->GetLogParas(), out, true, false);
+    qeltest::FormatsShot(Main()->GetLogParas(), out);
+    return out;
+  };
+  QELLinuxProcessMessages();
+  const std::string before = shot();
+  for (int i = 0; i < 3; ++i) Key(qelwritertest::kVkDown, true);
+  Key('X', false, true);
+  QELLinuxProcessMessages();
+  ASSERT_NE(shot(), before) << "the cut took nothing";
+  EXPECT_NO_THROW(Key('Z', false, true));
+  QELLinuxProcessMessages();
+  EXPECT_EQ(shot(), before);
 }
 
 }  // namespace
