@@ -300,8 +300,10 @@ void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelecti
     // A copy that ends with a table before the paragraph that joined the
     // first: undo splits that paragraph off again after the table. With
     // none joined (the range ended inside a table its container ends with,
-    // or another table follows) the split leaves nothing after it.
-    const bool itemAfterTable = joined && copy->_Last()->Type_() == alptTable;
+    // or another table follows) the split leaves nothing after it; nor
+    // within one table, whose block of cells the copy holds as a table.
+    const bool itemAfterTable =
+        joined && joined != ASel->GetLast()->FPara && copy->_Last()->Type_() == alptTable;
     AUndo->Add(zocDelSelection, std::move(copy));
     if (TQELUndoDataParas* rec = itemAfterTable ? AUndo->AsParas() : nullptr) rec->FItemAfterTable = true;
   } else {
