@@ -42,10 +42,13 @@ const TQELCHPX* CaretCHPX(const TQELLogDocEditor* ADoc)
   return at != ADoc->GetMasterCHP()->FCHPX.get() ? at : nullptr;
 }
 
-// Each paragraph from APara1 to APara2 in reading order (into table cells).
+// Each paragraph from APara1 to APara2 in the order of the document's items,
+// into table cells, those a vertical merge covers too: a range over a table
+// reaches every cell, as a format of the table's whole container does (the
+// undo records walk the same paragraphs).
 void ForEachParaBetween(TQELLogPara* APara1, const TQELLogPara* APara2, const std::function<void(TQELLogPara*)>& AProc)
 {
-  for (TQELLogPara* p = APara1; p; p = ReadingNext(p)) {
+  for (TQELLogPara* p = APara1; p; p = RangeNext(p)) {
     AProc(p);
     if (p == APara2) break;
   }
@@ -508,7 +511,7 @@ void TQELLogDocEditor::ApplyChpxBoolean(int32_t Id)
   // A range from a paragraph's end starts with the next paragraph's text:
   // the toggle reads the format there, as the buttons show it.
   if (pos1->FPara != pos2->FPara && pos1->FCharPos >= pos1->FPara->EndOfParaPos())
-    if (TQELLogPara* next = ReadingNext(pos1->FPara); next && next->GetParas() == pos1->FPara->GetParas())
+    if (TQELLogPara* next = RangeNext(pos1->FPara); next && next->GetParas() == pos1->FPara->GetParas())
       pos1->Assign(next, 1);
   TQELLogPara* p1 = pos1->FPara;
   if (p1->GetParas() == pos2->FPara->GetParas()) {
@@ -519,7 +522,7 @@ void TQELLogDocEditor::ApplyChpxBoolean(int32_t Id)
     TQELLogPos end1(p1, p1->EndOfParaPos());
     if (TQELLogParas* ps = qeldoc::ContainerOf(p1)) ps->ToggleFormat(Id, pos1, &end1);
     const TQELCHPX* now = p1->CHPXAtPos(pos1->FCharPos);
-    TQELLogPara* next = ReadingNext(p1);
+    TQELLogPara* next = RangeNext(p1);
     if (now && next) {
       TQELCHPX rest(GetMasterCHP());
       const bool toggles = rest.IsBoolean(Id) || Id == zociUnderline;

@@ -188,6 +188,13 @@ class TQELLogPos : public TObject {
 // owner; nil at either end and for nil.
 TQELLogPara* ReadingNext(TQELLogPara* P);
 TQELLogPara* ReadingPrev(TQELLogPara* P);
+// The paragraph after P in the order of the document's items: every cell
+// of a row in turn, those a vertical merge covers (which the reading walk
+// steps over) included, into and out of tables at any depth; nil at the
+// end of P's outermost container. This is the walk of a range's paragraphs
+// for the commands that change each of them (formats) and for the undo
+// records that keep what those commands change.
+TQELLogPara* RangeNext(TQELLogPara* P);
 
 class TQELLogParas : public TQELLogParasBase {
  public:

@@ -29,6 +29,54 @@ TQELLogPara* ReadingPrev(TQELLogPara* P)
 
 namespace {
 
+TQELLogPara* FirstParaFrom(TQELLogParasBase* AParas, int32_t AIndex);
+
+// The first paragraph of ATable's cells from (ARow, ACol) on, row by row
+// and every cell a row holds, those a vertical merge covers too.
+TQELLogPara* FirstCellParaFrom(TQELTable* ATable, int32_t ARow, int32_t ACol)
+{
+  for (int32_t r = std::max(ARow, 0); r < ATable->Count(); ++r, ACol = 0) {
+    TQELTableRow* row = ATable->GetRows(r);
+    for (int32_t c = std::max(ACol, 0); c < row->Count(); ++c)
+      if (TQELLogPara* p = FirstParaFrom(row->GetCells(c)->GetParas(), 0)) return p;
+  }
+  return nullptr;
+}
+
+// The first paragraph of AParas's items from AIndex on, a table entered at
+// its first cell holding one.
+TQELLogPara* FirstParaFrom(TQELLogParasBase* AParas, int32_t AIndex)
+{
+  for (int32_t i = std::max(AIndex, 0); AParas && i < AParas->Count(); ++i) {
+    TQELLogParaItem* it = AParas->GetItems(i);
+    if (it->Type_() == alptPara) return static_cast<TQELLogPara*>(it);
+    if (TQELLogPara* p = FirstCellParaFrom(static_cast<TQELTable*>(it), 0, 0)) return p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TQELLogPara* RangeNext(TQELLogPara* P)
+{
+  if (!P) return nullptr;
+  TQELLogParasBase* ps = P->GetParas();
+  int32_t from = P->GetIndex() + 1;
+  // Nesting is bounded by the tree; the guard protects against a broken chain.
+  for (int guard = 0; ps && guard < 100000; ++guard) {
+    if (TQELLogPara* p = FirstParaFrom(ps, from)) return p;
+    TQELTableCell* cell = ps->Cell();
+    TQELTable* table = cell ? cell->Table() : nullptr;
+    if (!table || !cell->GetRow()) return nullptr;
+    if (TQELLogPara* p = FirstCellParaFrom(table, cell->GetRow()->FIndex, cell->GetIndex() + 1)) return p;
+    ps = table->GetParas();
+    from = table->GetIndex() + 1;
+  }
+  return nullptr;
+}
+
+namespace {
+
 TQELCHPX* MasterCHPX(const TQELLogPara* APara)
 {
   TQELRootData* root = APara->GetCharRuns()->GetRootData();

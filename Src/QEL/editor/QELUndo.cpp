@@ -365,8 +365,10 @@ TQELLogPara* OutermostEnd(TQELLogPara* APara, bool AFirst)
   return item ? static_cast<TQELLogPara*>(item) : APara;
 }
 
-// The paragraphs a deletion of ASel's range takes text from, in reading
-// order; over tables, those of the tables its ends lie in whole.
+// The paragraphs a deletion of ASel's range takes text from, in the order
+// of the document's items (cells a vertical merge covers too: a table taken
+// whole takes them with it); over tables, those of the tables its ends lie
+// in whole.
 std::vector<TQELLogPara*> MarkRangeParas(const TQELLogSelection* ASel)
 {
   std::vector<TQELLogPara*> paras;
@@ -377,7 +379,7 @@ std::vector<TQELLogPara*> MarkRangeParas(const TQELLogSelection* ASel)
     p1 = OutermostEnd(p1, true);
     p2 = OutermostEnd(p2, false);
   }
-  for (TQELLogPara* p = p1; p; p = ReadingNext(p)) {
+  for (TQELLogPara* p = p1; p; p = RangeNext(p)) {
     paras.push_back(p);
     if (p == p2) break;
   }
@@ -1041,7 +1043,9 @@ std::vector<TQELLogPara*> TQELUndo::RangeParas() const
   } catch (const QELException&) {
     return paras;  // the range is gone: nothing to capture
   }
-  for (TQELLogPara* p = p1; p; p = ReadingNext(p)) {
+  // The walk of the format commands: every cell the range reaches, those
+  // a vertical merge covers too.
+  for (TQELLogPara* p = p1; p; p = RangeNext(p)) {
     paras.push_back(p);
     if (p == p2) break;
   }

@@ -20,6 +20,7 @@
 #include "QEL/editor/QELUndo.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELPAP.h"
 
 namespace {
 
@@ -272,6 +273,182 @@ TEST_F(FormatUndo, ALetterTypedNextToAnAtomTakesTheFormatTheButtonsShow)
     EXPECT_EQ(got && got->GetBold(), bold);
     EXPECT_EQ(got && got->GetItalic(), italic);
   }
+}
+
+
+// ---- Formats over cells a merge covers ---------------------------------------------------
+
+// Every paragraph of AParas, cells a merge covers and nested tables
+// included: its own paragraph set (with a tracked change's mark) and its
+// stretches of equal run sets, empty runs too (an empty run carries the
+// format of the text typed there).
+void CoveredShot(TQELLogParas* AParas, std::string& AOut)
+{
+  auto props = [](const TQELPropList* AList) {
+    std::string out;
+    if (!AList) return out;
+    TStringList lines;
+    AList->GetDebugList(&lines, u"");
+    for (int32_t i = 0; i < lines.Count(); ++i) out += (i ? "; " : "") + U8(lines[i]);
+    return out;
+  };
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (auto* table = dynamic_cast<TQELTable*>(item)) {
+      for (int32_t r = 0; r < table->Count(); ++r)
+        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) {
+          TQELTableCell* cell = table->GetRows(r)->GetCells(c);
+          AOut += "cell " + std::to_string(r) + "," + std::to_string(c) + (cell->GetMerged() ? " covered" : "") + ":\n";
+          CoveredShot(cell->GetParas(), AOut);
+        }
+      AOut += "end of table\n";
+      continue;
+    }
+    auto* para = static_cast<TQELLogPara*>(item);
+    AOut += "[" + props(para->GetPAPX()) + (para->GetPAPX()->GetRevision() ? " tracked" : "") + "] ";
+    std::string kind = "none", text;
+    for (int32_t k = 0; k < para->Count(); ++k) {
+      const TQELCharRun* run = para->GetItems(k);
+      const std::string now = props(run->GetCHPX()) + (run->GetRevisionCHPX() ? " tracked" : "");
+      if (now != kind && kind != "none") AOut += "{" + kind + "}" + text;
+      if (now != kind) text.clear();
+      kind = now;
+      text += U8(run->GetText());
+    }
+    if (kind != "none") AOut += "{" + kind + "}" + text;
+    AOut += "\n";
+  }
+}
+
+// The paragraphs of the cells a vertical merge covers, at any depth.
+void CoveredParas(TQELLogParas* AParas, std::vector<TQELLogPara*>& AOut, bool ACovered = false)
+{
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (auto* table = dynamic_cast<TQELTable*>(item)) {
+      for (int32_t r = 0; r < table->Count(); ++r)
+        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) {
+          TQELTableCell* cell = table->GetRows(r)->GetCells(c);
+          CoveredParas(cell->GetParas(), AOut, ACovered || cell->GetMerged());
+        }
+    } else if (ACovered) {
+      AOut.push_back(static_cast<TQELLogPara*>(item));
+    }
+  }
+}
+
+struct MergeKind {
+  const char* Name;
+  // Merges cells of the 3x3 table below "before".
+  std::function<void(FormatUndo&, TQELTable*)> Merge;
+};
+
+struct RangeKind {
+  const char* Name;
+  std::function<void(FormatUndo&, TQELTable*)> Select;
+};
+
+struct FormatKind {
+  const char* Name;
+  std::function<void(FormatUndo&)> Run;
+};
+
+// A format given to a range over a table, whatever its merges (a cell a
+// vertical merge covers, beside a horizontal one, in the first column, in
+// a nested table), reaches the paragraphs of the cells the merge covers as
+// it reaches the others, and its undo gives every paragraph of the range,
+// those included, back its paragraph set and its runs' sets, tracked or not.
+TEST_F(FormatUndo, AFormatOverMergedCellsIsUndoneInEveryCellItReaches)
+{
+  const std::vector<MergeKind> merges = {
+      {"a vertical merge in a middle column", [](FormatUndo&, TQELTable* T) { T->MergeCells(1, 0, 1, 1); }},
+      {"a vertical merge in the first column", [](FormatUndo&, TQELTable* T) { T->MergeCells(0, 1, 0, 2); }},
+      {"a vertical merge of cells a horizontal merge joined", [](FormatUndo&, TQELTable* T) { T->MergeCells(1, 0, 2, 1); }},
+      {"a vertical merge in a table nested in a cell",
+       [](FormatUndo& F, TQELTable* T) {
+         TQELLogPos at;
+         at.Assign(T->GetCells(0, 1)->GetParas()->GetParas(0), 1);
+         F.Ed->CommandUI(zocMovePos, &at);
+         F.Ed->CommandUI(zocInsertTableAtCaret, 2, 2);
+         TQELLogParas* cell = T->GetCells(0, 1)->GetParas();
+         for (int32_t i = 0; i < cell->Count(); ++i)
+           if (auto* nested = dynamic_cast<TQELTable*>(cell->GetItems(i))) nested->MergeCells(1, 0, 1, 1);
+       }},
+  };
+  const std::vector<RangeKind> ranges = {
+      {"Ctrl+A", [](FormatUndo& F, TQELTable*) { F.Ed->CommandUI(zocSelectAll); }},
+      {"from the text before into the last cell",
+       [](FormatUndo& F, TQELTable* T) {
+         F.SelectParas(F.Para(0), 3, T->GetCells(2, 2)->GetParas()->GetParas(0), 3);
+       }},
+      {"from the first cell into the text after",
+       [](FormatUndo& F, TQELTable* T) {
+         TQELLogParas* body = F.Main()->GetLogParas();
+         F.SelectParas(T->GetCells(0, 0)->GetParas()->GetParas(0), 2, body->GetParas(body->Count() - 1), 4);
+       }},
+  };
+  const std::vector<FormatKind> formats = {
+      {"Ctrl+B", [](FormatUndo& F) { F.Ed->CommandUI(zocFormatBold); }},
+      {"Ctrl+I", [](FormatUndo& F) { F.Ed->CommandUI(zocFormatItalic); }},
+      {"a font size from the ribbon", [](FormatUndo& F) { F.Ed->CommandUI(zocFormatFontSize, 20.0); }},
+      {"a font name from the ribbon", [](FormatUndo& F) { F.Ed->CommandUI(zocFormatFontName, std::u16string(u"Liberation Mono")); }},
+      {"Ctrl+E", [](FormatUndo& F) { F.Ed->CommandUI(zocFormatParaCenter); }},
+      {"a left indent", [](FormatUndo& F) { F.Ed->CommandUI(zocFormatParaIndentLeft, 36.0); }},
+  };
+  for (const MergeKind& merge : merges)
+    for (const RangeKind& range : ranges)
+      for (const FormatKind& format : formats)
+        for (const bool tracked : {false, true}) {
+          SCOPED_TRACE(std::string(format.Name) + " " + range.Name + " over " + merge.Name +
+                       (tracked ? ", tracked" : ""));
+          TearDown();
+          SetUp();
+          // "before", a 3x3 table whose cells hold "rNcM", "after".
+          Type(u"before\rafter");
+          PlaceCaret(0, 7);
+          Ed->CommandUI(zocInsertTableAtCaret, 3, 3);
+          TQELTable* table = FirstTable();
+          ASSERT_NE(table, nullptr);
+          for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c) {
+              TQELLogPos at;
+              at.Assign(CellPara(r, c), 1);
+              Ed->CommandUI(zocMovePos, &at);
+              Type(u"r" + std::u16string(1, char16_t(u'0' + r)) + u"c" + std::u16string(1, char16_t(u'0' + c)));
+            }
+          merge.Merge(*this, table);
+          std::vector<TQELLogPara*> covered;
+          CoveredParas(Main()->GetLogParas(), covered);
+          ASSERT_FALSE(covered.empty()) << "the merge covers a cell";
+          Main()->GetRevision()->SetTrackChanges(tracked);
+          Ed->GetUndo()->Clear();
+          std::string before;
+          CoveredShot(Main()->GetLogParas(), before);
+          // The covered cells as they stand, each cell's paragraphs.
+          auto coveredCells = [&covered] {
+            std::vector<std::string> out;
+            for (TQELLogPara* p : covered) {
+              out.emplace_back();
+              CoveredShot(static_cast<TQELLogParas*>(p->GetParas()), out.back());
+            }
+            return out;
+          };
+          const std::vector<std::string> coveredBefore = coveredCells();
+          range.Select(*this, table);
+          const int32_t records = Ed->GetUndo()->GetUndoData()->Count();
+          format.Run(*this);
+          ASSERT_GT(Ed->GetUndo()->GetUndoData()->Count(), records) << "the format is recorded";
+          const std::vector<std::string> coveredAfter = coveredCells();
+          for (size_t i = 0; i < covered.size(); ++i)
+            EXPECT_NE(coveredAfter[i], coveredBefore[i]) << "the format reaches the covered cell's paragraph";
+          std::string edited;
+          CoveredShot(Main()->GetLogParas(), edited);
+          for (int32_t guard = 0; guard < 64 && Ed->GetUndo()->GetUndoData()->Count() > 0; ++guard)
+            Ed->CommandUI(zocControlUndo);
+          std::string now;
+          CoveredShot(Main()->GetLogParas(), now);
+          EXPECT_EQ(now, before) << "edited:\n" << edited;
+        }
 }
 
 }  // namespace
