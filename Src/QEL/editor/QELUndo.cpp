@@ -131,6 +131,54 @@ void UndoRestoreRuns(TQELLogPara* APara, const std::vector<TQELUndoDataDocPropSe
   APara->ClearRows();
 }
 
+// Undo of an insertion in APara that ended at ACP takes away what was
+// inserted and nothing more. A deletion takes the marks without a place
+// (a field's characters, a bookmark's or comment's ends) standing at its
+// end with it, and text typed at a paragraph's end went in before the
+// marks that end it: those marks stand aside while ADelete runs and come
+// back where the inserted text began. Marks a tracked deletion marked go
+// with the range.
+void UndoKeepMarksAfter(TQELLogPara* APara, int32_t ACP, const std::function<void()>& ADelete)
+{
+  TQELCharRuns* runs = APara ? APara->GetCharRuns() : nullptr;
+  std::vector<std::unique_ptr<TQELCharRun>> kept;
+  if (runs && ACP > 1) {
+    runs->Reindex();
+    runs->Sync(0);
+    for (int32_t i = runs->Count() - 1; i > 0; --i) {
+      const TQELCharRun* r = runs->GetItems(i);
+      const TQELRevisionData* rev = r->GetRevision();
+      if (r->GetStartPos() == ACP && r->Len() == 0 && !r->CanDelete() && !(rev && rev->Removes()))
+        kept.insert(kept.begin(), runs->Detach(i));
+    }
+    runs->Reindex();
+    runs->Sync(0);
+  }
+  if (kept.empty()) {
+    ADelete();
+    return;
+  }
+  const int32_t endBefore = APara->EndOfParaPos();
+  ADelete();
+  // Where the inserted text began; a run that now holds that place is
+  // split there.
+  const int32_t at = std::max(1, ACP - (endBefore - APara->EndOfParaPos()));
+  runs->Reindex();
+  runs->Sync(0);
+  int32_t index = runs->Count();
+  for (int32_t i = 0; i < runs->Count(); ++i) {
+    TQELCharRun* r = runs->GetItems(i);
+    if (r->Len() == 0 || r->GetEndPos() <= at) continue;
+    index = i;
+    if (r->GetStartPos() < at && r->IsNotAtom()) index = runs->SplitAndInsert(r, at)->GetIndex();
+    break;
+  }
+  for (auto& mark : kept) runs->Insert(index++, mark.release());
+  runs->Reindex();
+  runs->Sync(0);
+  APara->ClearRows();
+}
+
 }  // namespace
 
 // ---- Paths ---------------------------------------------------------------------
@@ -1287,7 +1335,7 @@ bool TQELUndo::ReplayLast()
       else if (rec->FCmd == zocControlNewPara)
         UndoNewPara(doc);
       else if (rec->FCmd == zocDelAtCaret)
-        doc->CmdDelete(zocDelCharLeft);
+        UndoKeepMarksAfter(caret->FPara, caret->FCharPos, [doc] { doc->CmdDelete(zocDelCharLeft); });
       break;
     case audtDocProp: UndoPAP(static_cast<TQELUndoDataDocProp*>(rec)); break;
     case audtDocPropSel: UndoCHP(static_cast<TQELUndoDataDocPropSel*>(rec)); break;
@@ -1362,8 +1410,18 @@ bool TQELUndo::ReplayLast()
       UndoFillSelection(sel, doc, d->FPath1, d->FCharPos1, d->FPath2, d->FCharPos2);
       if (rec->Type_() == audtSelection)
         doc->CmdSelect(zocSelectSelection, &sel);
-      else
-        KeepFieldsOver(MarkRangeParas(&sel), [doc, &sel] { doc->CmdDelete(zocDelSelection, &sel); });
+      else {
+        // A range within one paragraph is text put in there (typed, or
+        // marked by a tracked deletion).
+        TQELLogPara* last = sel.GetLast()->FPara;
+        const auto deleteRange = [this, doc, &sel] {
+          KeepFieldsOver(MarkRangeParas(&sel), [doc, &sel] { doc->CmdDelete(zocDelSelection, &sel); });
+        };
+        if (last && last == sel.GetFirst()->FPara)
+          UndoKeepMarksAfter(last, sel.GetLast()->FCharPos, deleteRange);
+        else
+          deleteRange();
+      }
       break;
     }
     case audtCell: {

@@ -233,7 +233,7 @@ TEST_F(WriterUndoParts, ASelectionHoldingWholeTablesIsDeletedWithThem)
     };
   };
   auto allMarked = [](WriterUndoParts& F) {
-    const std::string doc = F.Part("word/document.xml");
+    const std::string doc = std::regex_replace(F.Part("word/document.xml"), std::regex("[\r\n]"), "");
     EXPECT_EQ(Count(doc, "<w:t>") + Count(doc, "<w:t xml:space=\"preserve\">"), 0u) << "text left unmarked";
     EXPECT_GT(Count(doc, "<w:delText"), 0u) << "nothing marked deleted";
     if (::testing::Test::HasFailure()) std::cerr << doc << "\n";
@@ -547,7 +547,7 @@ TEST_F(WriterUndoParts, TheClipboardAndTrackingOverTablesAndChanges)
        changed(tableBetweenDoc)},
       {"another reviewer's changes copied", others, {copyChanges},
        [](WriterUndoParts& F) {
-         const std::string doc = F.Part("word/document.xml");
+         const std::string doc = std::regex_replace(F.Part("word/document.xml"), std::regex("[\r\n]"), "");
          EXPECT_EQ(Count(doc, "gone"), 2u);
          EXPECT_EQ(Count(doc, "<w:delText"), 2u) << "the pasted deleted words became real text";
          EXPECT_EQ(Count(doc, "<w:ins "), 2u) << "the pasted insertion lost its mark";
@@ -749,6 +749,99 @@ TEST_F(WriterUndoParts, UndoOfAnInsertionGivesTheRunsAroundItTheirFormatBack)
       {"a footnote in an empty formatted paragraph, tracked", emptyFormatted, {TrackOn(), footnote}, {}},
       {"an endnote in an empty formatted paragraph, tracked", emptyFormatted, {TrackOn(), endnote}, {}},
       {"an endnote inside formatted text, tracked", formattedText, {TrackOn(), Press(kVkRight), endnote}, {}},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
+}  // namespace writerundoparts
+
+namespace writerundoparts {
+
+// ---- Edits at the end of a paragraph that ends in marks ---------------------------------
+
+// Paragraphs whose text ends in marks that take no place: a field's start
+// and instruction whose separator stands two paragraphs down (in the body,
+// in a table cell), a bookmark's end, a comment's end and reference, and a
+// bookmark's end in a foot note. Typing at the end of such a paragraph,
+// Return, Backspace, Delete or a paste there, tracked or not, then a full
+// undo: the marks stand at the end of their paragraph again, the field
+// whole.
+TEST_F(WriterUndoParts, UndoAtTheEndOfAParagraphKeepsTheMarksThatEndIt)
+{
+  const std::string fieldParas =
+      ParaXml(TextRun("Start text before the field.") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+              "<w:r><w:instrText xml:space=\"preserve\"> IF 1 = 1 \"yes\" \"no\" </w:instrText></w:r>") +
+      ParaXml("") +
+      ParaXml("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + TextRun("yes") +
+              "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + TextRun(" and after the field."));
+  const std::string field = Doc(fieldParas + ParaXml(TextRun("Last paragraph.")));
+  const std::string cellField = Doc(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/>"
+      "</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" +
+      fieldParas + "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("Last paragraph.")));
+  const std::string marks =
+      Doc(ParaXml(TextRun("A ") + "<w:bookmarkStart w:id=\"0\" w:name=\"kept\"/>" + TextRun("marked") +
+                  "<w:bookmarkEnd w:id=\"0\"/>") +
+              ParaXml(TextRun("A ") + "<w:commentRangeStart w:id=\"0\"/>" + TextRun("remark") +
+                      "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>") +
+              ParaXml(TextRun("Last paragraph.")),
+          {{"word/comments.xml", kCommentsPart, "comments", ""}});
+  const std::string inNote = Doc(
+      ParaXml(TextRun("Body with a foot note") + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr>"
+                                                  "<w:footnoteReference w:id=\"1\"/></w:r>"),
+      {{"word/footnotes.xml",
+        WordPart("footnotes",
+                 "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+                 "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/>"
+                 "</w:r></w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" +
+                     TextRun(" The ") + "<w:bookmarkStart w:id=\"0\" w:name=\"noted\"/>" + TextRun("foot note") +
+                     "<w:bookmarkEnd w:id=\"0\"/></w:p></w:footnote>"),
+        "footnotes", ""}});
+  auto endOf = [](int32_t AItem) {
+    return [AItem](WriterUndoParts& F) {
+      TQELLogPara* p = F.BodyPara(AItem);
+      F.Select(p, p->EndOfParaPos(), p, p->EndOfParaPos());
+    };
+  };
+  auto endOfFirstInCell = [](WriterUndoParts& F) {
+    TQELLogPara* p = F.CellPara(0, 0, 0);
+    F.Select(p, p->EndOfParaPos(), p, p->EndOfParaPos());
+  };
+  auto endOfNote = [](WriterUndoParts& F) {
+    TQELLogDocEditor* notes = F.Main()->GetFootnotes();
+    F.W->GetEditor()->SetFocusDoc(notes);
+    TQELLogPara* p = notes->GetLogParas()->_LastPara();
+    F.Select(p, p->EndOfParaPos(), p, p->EndOfParaPos());
+  };
+  // "Last paragraph." copied.
+  auto copyLast = [](WriterUndoParts& F) {
+    F.Key(kVkEnd, false, true);
+    F.Key(kVkHome, true);
+    F.Ctrl('C');
+  };
+  auto typedBeforeTheField = [](WriterUndoParts& F) {
+    EXPECT_EQ(F.BodyPara(0)->GetText(), u"Start text before the field.h");
+    const std::string doc = std::regex_replace(F.Part("word/document.xml"), std::regex("[\r\n]"), "");
+    EXPECT_EQ(Count(doc, "field.h</w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\" />"), 1u) << doc;
+  };
+  const std::vector<PartsCase> cases = {
+      {"a field's start, typed", field, {endOf(0), TypeText(u"h")}, typedBeforeTheField},
+      {"a field's start, typed, tracked", field, {TrackOn(), endOf(0), TypeText(u"hi")}, {}},
+      {"a field's start, typed, Backspace", field, {endOf(0), TypeText(u"ab"), Press(kVkBack)}, {}},
+      {"a field's start, Backspace", field, {endOf(0), Press(kVkBack)}, {}},
+      {"a field's start, Backspace, typed", field, {endOf(0), Press(kVkBack), TypeText(u"x")}, {}},
+      {"a field's start, Return", field, {endOf(0), Press(0x0D)}, {}},
+      {"a field's start, Delete", field, {endOf(0), Press(kVkDel)}, {}},
+      {"a field's start, pasted", field, {copyLast, endOf(0), PressCtrl('V')}, {}},
+      {"a field's start in a cell, typed", cellField, {endOfFirstInCell, TypeText(u"h")}, {}},
+      {"a field's start in a cell, Return", cellField, {endOfFirstInCell, Press(0x0D)}, {}},
+      {"a bookmark's end, typed", marks, {endOf(0), TypeText(u"h")}, {}},
+      {"a bookmark's end, Backspace", marks, {endOf(0), Press(kVkBack)}, {}},
+      {"a bookmark's end, pasted", marks, {copyLast, endOf(0), PressCtrl('V')}, {}},
+      {"a comment's end, typed", marks, {endOf(1), TypeText(u"h")}, {}},
+      {"a comment's end, typed, tracked", marks, {TrackOn(), endOf(1), TypeText(u"h")}, {}},
+      {"a comment's end, Return", marks, {endOf(1), Press(0x0D)}, {}},
+      {"a bookmark's end in a foot note, typed", inNote, {endOfNote, TypeText(u"h")}, {}},
   };
   for (const PartsCase& c : cases) RunCase(*this, c);
 }
