@@ -564,7 +564,11 @@ void TQELLogParas::Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas,
     InsertTableAt(P, static_cast<const TQELTable*>(AParas->_Last()));
   } else if (!lastSrc->FPilcrow && lastSrc->Count() > 0) {
     TQELLogPara* dst = P.FPara;
-    TQELCharRun* at = dst->MakeInsertionPoint(P.FCharPos, false);
+    // A paragraph holding no text yet (split off with nothing after the
+    // place, its run's format taken from the text before it) gets these
+    // runs after its empty one, which the join below drops: theirs is its
+    // format, empty or not.
+    TQELCharRun* at = IsEmptyPara(dst) ? nullptr : dst->MakeInsertionPoint(P.FCharPos, false);
     int32_t idx = at && at->GetParent() == dst->GetCharRuns() ? at->GetIndex() : dst->Count();
     // The end moves past every place the runs take (breaks and note marks
     // as much as text).

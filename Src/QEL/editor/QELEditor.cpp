@@ -289,6 +289,18 @@ void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelecti
   // container's last paragraph's end leaves that paragraph, and undo puts
   // back its text, not another paragraph.
   if (!ASel->CopyContent(copy.get()) || copy->Count() == 0) return;
+  // A range up to an empty paragraph holds its predecessor's mark and none
+  // of it: joined, its run is all that keeps its format, and an edit at
+  // the join takes that run away. The copy keeps the run, for the
+  // paragraph undo splits off again.
+  TQELLogPara* end = ASel->GetLast()->FPara;
+  auto* lastCopied = dynamic_cast<TQELLogPara*>(copy->_Last());
+  if (lastCopied && lastCopied->FPilcrow && !ASel->SamePara() && end->Count() == 1 && end->Empty()) {
+    TQELLogPara* kept = copy->_Add();
+    std::unique_ptr<TQELCharRun> run = kept->GetCharRuns()->CreateSame(end->GetItems(0));
+    run->Assign(end->GetItems(0));
+    kept->GetCharRuns()->Add(run.release());
+  }
   // The marks on the text, before it (their replay comes after the text
   // is back and makes the marks the copy only stands in for).
   if (AUndo->AddMarks(zocDelSelection, ASel)) TQELUndo::DropMarkCopies(copy.get());

@@ -43,6 +43,7 @@ class WriterUndoAdded : public qelwritertest::WriterFixture {
  public:
   using qelwritertest::WriterFixture::Key;
   using qelwritertest::WriterFixture::Main;
+  using qelwritertest::WriterFixture::SaveDocx;
   using qelwritertest::WriterFixture::SetUp;
   using qelwritertest::WriterFixture::TearDown;
   using qelwritertest::WriterFixture::Type;
@@ -342,6 +343,97 @@ TEST_F(WriterUndoAdded, UndoTakesBackWhatOnlyACopyOfChangesNames)
   Key(kVkEnd, false, true);
   Key('V', false, true);
   EXPECT_NE(Text().find(u"new First line"), Text().rfind(u"new First line"));
+}
+
+
+// The saved main document, session ids left out.
+std::string DocumentXml(WriterUndoAdded& F)
+{
+  const std::string bytes = qeltest::ReadFile(F.SaveDocx("document.docx"));
+  static const std::regex ids(" (w:rsid[A-Za-z]*|w14:paraId|w14:textId)=\"[^\"]*\"");
+  for (auto& [name, data] : opctest::ReadZip(bytes))
+    if (name == "word/document.xml") return std::regex_replace(data, ids, "");
+  return "";
+}
+
+// A run of a paragraph holding AText in the format AProps.
+std::string FormattedRun(const std::string& AProps, const std::string& AText)
+{
+  return "<w:r><w:rPr>" + AProps + "</w:rPr>" + (AText.empty() ? "" : "<w:t xml:space=\"preserve\">" + AText + "</w:t>") +
+         "</w:r>";
+}
+
+// An empty paragraph keeps the format of its run: text typed there takes
+// it. A deletion, cut or replacement that took the paragraph (or joined
+// it to the one before) gives it back on undo with that format, not with
+// the format of the text it followed, in the body, in a cell, tracked or
+// not.
+TEST_F(WriterUndoAdded, UndoGivesAnEmptyParagraphTheFormatOfItsOwnRun)
+{
+  const std::string paras = ParaXml(FormattedRun("<w:b/><w:sz w:val=\"28\"/>", "Bold before")) +
+                            ParaXml(FormattedRun("<w:i/><w:sz w:val=\"16\"/>", "")) +
+                            ParaXml(FormattedRun("<w:u w:val=\"single\"/>", "Underlined after"));
+  const std::string body = Doc(paras);
+  const std::string cell = Doc(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
+      "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" +
+      paras + "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("After the table")));
+  constexpr uint16_t kVkBack = 0x08, kVkDel = 0x2E;
+  // The first paragraph of the body or of the cell.
+  auto first = [](WriterUndoAdded& F, bool AInCell) {
+    return AInCell ? F.CellPara(0) : static_cast<TQELLogPara*>(F.Main()->GetLogParas()->GetItems(0));
+  };
+  auto select = [first](int32_t AP1, int32_t ACP1, int32_t AP2, int32_t ACP2) {
+    return [=](WriterUndoAdded& F, bool AInCell) {
+      TQELLogPara* p = first(F, AInCell);
+      TQELLogPara* p1 = p->GetParas()->GetParas(p->GetIndex() + AP1);
+      TQELLogPara* p2 = p->GetParas()->GetParas(p->GetIndex() + AP2);
+      TQELLogSelection sel;
+      sel.GetFirst()->Assign(p1, ACP1 < 0 ? p1->EndOfParaPos() : ACP1);
+      sel.GetLast()->Assign(p2, ACP2 < 0 ? p2->EndOfParaPos() : ACP2);
+      F.Ed()->CommandUI(zocSelectSelection, &sel);
+    };
+  };
+  using TPlace = std::function<void(WriterUndoAdded&, bool)>;
+  struct TCase {
+    const char* Name;
+    TPlace Place;
+    std::vector<TStep> Steps;
+  };
+  const TStep del = Press(kVkDel), back = Press(kVkBack), cut = Press('X', false, true);
+  const TStep typeQ = [](WriterUndoAdded& F) { F.Type(u"q"); };
+  const std::vector<TCase> cases = {
+      {"the mark before it deleted", select(0, -1, 0, -1), {del}},
+      {"its own mark deleted from before it", select(1, 1, 1, 1), {back}},
+      {"the end of the text before it to its end deleted", select(0, -1, 1, -1), {del}},
+      {"the end of the text before it to the next start deleted", select(0, -1, 2, 1), {del}},
+      {"the end of the text before it into the next cut", select(0, 5, 2, 4), {cut}},
+      {"the end of the text before it into the next typed over", select(0, 5, 2, 4), {typeQ}},
+      {"its own mark deleted from before it, then typing", select(1, 1, 1, 1), {back, typeQ}},
+      {"the mark before it deleted, then typing", select(0, -1, 0, -1), {del, typeQ}},
+      {"the end of the text before it to its end deleted, then typing", select(0, -1, 1, -1), {del, typeQ}},
+      {"its start to the next start deleted", select(1, 1, 2, 1), {del}},
+  };
+  for (const bool inCell : {false, true})
+    for (const bool tracked : {false, true})
+      for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + (inCell ? ", in a cell" : ", in the body") + (tracked ? ", tracked" : ""));
+        TearDown();
+        SetUp();
+        Open(inCell ? cell : body);
+        const std::string opened = DocumentXml(*this);
+        if (tracked) Ed()->CommandUI(zocRevisionTrackChanges);
+        c.Place(*this, inCell);
+        for (const TStep& step : c.Steps) step(*this);
+        for (int guard = 0; guard < 100 && !History()->Empty(); ++guard) Key('Z', false, true);
+        if (tracked) Ed()->CommandUI(zocRevisionTrackChanges);
+        const std::string undone = DocumentXml(*this);
+        size_t at = 0;
+        while (at < opened.size() && at < undone.size() && opened[at] == undone[at]) ++at;
+        const size_t from = at > 160 ? at - 160 : 0;
+        EXPECT_TRUE(undone == opened) << "opened:\n" << opened.substr(from, 400) << "\nafter undo:\n"
+                                      << undone.substr(from, 400);
+      }
 }
 
 }  // namespace writerundoadded
