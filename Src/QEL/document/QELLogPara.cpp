@@ -492,9 +492,14 @@ TQELLogPara* TQELLogPara::Clone(TQELLogParasBase* AParas, int32_t ALogPos1, int3
   // From the paragraph's end the lookup finds the last run, which holds
   // none of the range: a break or picture run would be copied whole.
   const bool firstEmpty = ALogPos1 > r1->GetLastPos() && r1->Len() > 0;
+  // Nor does an empty range hold the picture, note mark or break at its
+  // place, which a piece would copy whole (text gives an empty piece that
+  // keeps the format).
+  const bool holdsNone = ALogPos2 <= ALogPos1 && r1->Len() > 0 && r1->Type_() != acrtText &&
+                         r1->Type_() != acrtHyperlink && r1->Type_() != acrtSimpleField;
   dst->BeginUpdate();
   if (r1 == r2) {
-    if (!firstEmpty) dst->Add(CopyRunPiece(dst, r1, ALogPos1, ALogPos2, false).release());
+    if (!firstEmpty && !holdsNone) dst->Add(CopyRunPiece(dst, r1, ALogPos1, ALogPos2, false).release());
   } else {
     if (!firstEmpty) dst->Add(CopyRunPiece(dst, r1, ALogPos1, r1->GetEndPos(), false).release());
     for (int32_t i = r1->GetIndex() + 1; i < r2->GetIndex(); ++i)

@@ -247,12 +247,17 @@ void DeleteAcross(const TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELR
     // another table stands next): everything from the first end up to it
     // goes, the first paragraph keeping its head and its mark.
     for (int32_t i = i2; i > i1; --i) common->Delete(i);
-    if (item1->Type_() == alptPara)
+    if (item1->Type_() == alptPara) {
       first.FPara->DeleteText(first.FCharPos, first.FPara->EndOfParaPos(), nullptr);
-    else
+    } else {
       common->Delete(i1);
+      // The range began with a table too: where no paragraph is left at its
+      // place (another table stands there, or the container ends after a
+      // table or is empty), an empty one takes it, for the caret and what
+      // is typed or pasted there; undo puts the tables back before it.
+      if (!paraAt(i1) && (i1 < common->Count() || !paraAt(i1 - 1))) common->Insert(i1);
+    }
     common->Validate();
-    if (common->Count() == 0) common->AppendPara(std::u16string());
     return;
   }
   TQELLogPos from;
@@ -635,6 +640,13 @@ TQELLogPara* TQELLogSelection::JoinedPara() const
   TQELLogParaItem *item1, *item2;
   if (!SpanOf(FFirst->FPara, FLast->FPara, common, item1, item2) || item1 == item2) return nullptr;
   return SpanEndPara(common, item2, FLast->FPara);
+}
+
+bool TQELLogSelection::TakesTables() const
+{
+  TQELLogParas* common;
+  TQELLogParaItem *item1, *item2;
+  return SpansTables() && SpanOf(FFirst->FPara, FLast->FPara, common, item1, item2) && item1 != item2;
 }
 
 bool TQELLogSelection::CopyContent(TQELLogParas* AParas)

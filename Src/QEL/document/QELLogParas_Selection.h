@@ -107,6 +107,11 @@ class TQELLogSelection : public TObject {
   // table taken whole, the paragraph after that table in the container
   // holding both ends (nil when the container ends with the table).
   TQELLogPara* JoinedPara() const;
+  // Whether a deletion of the range takes the tables its ends lie in
+  // whole: the ends lie in different items of the container holding both
+  // (not in two cells of one table, one of them inside a table nested in
+  // its cell, of which nothing goes).
+  bool TakesTables() const;
   // Copies the selected content into AParas (appended); False when empty.
   bool CopyContent(TQELLogParas* AParas);
   void Format(const TQELCHPX* ACHPX);

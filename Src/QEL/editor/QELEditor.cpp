@@ -337,9 +337,10 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
     TQELTableCell* c1 = sel->Valid() ? sel->GetFirst()->FPara->Cell() : nullptr;
     TQELTableCell* c2 = sel->Valid() ? sel->GetLast()->FPara->Cell() : nullptr;
     // Within one container, or over the tables the ends lie in (taken
-    // whole): the deleted items go back at the caret.
+    // whole): the deleted items go back at the caret. From a cell into a
+    // table nested in another cell of its table nothing goes.
     if (c1 == c2 || sel->SpansTables()) {
-      EditorRecordDeleted(FUndo.get(), FFocusDoc, sel);
+      if (c1 == c2 || sel->TakesTables()) EditorRecordDeleted(FUndo.get(), FFocusDoc, sel);
       continue;
     }
     // A selection over several cells empties every cell of their block:

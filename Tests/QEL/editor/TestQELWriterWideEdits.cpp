@@ -4,11 +4,13 @@
 // the focus.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "EditorTestSupport.h"
+#include "QEL/docx/DocxReaderTestSupport.h"
 #include "QEL/document/QELLogParas_Selection.h"
 #include "QEL/editor/QELEditor.h"
 #include "QEL/editor/QELUndo.h"
@@ -433,6 +435,240 @@ TEST_F(WriterWideEdits, UndoOfACutIntoATableGivesTheJoinedParagraphItsProperties
   EXPECT_NO_THROW(Key('Z', false, true));
   QELLinuxProcessMessages();
   EXPECT_EQ(shot(), before);
+}
+
+}  // namespace
+
+namespace {
+
+using docxtest::ParaXml;
+using docxtest::TextRun;
+
+// A table of one column and two rows, its cells holding APrefix and the row.
+std::string WideTable(const std::string& APrefix)
+{
+  std::string rows;
+  for (int r = 1; r <= 2; ++r)
+    rows += "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>" +
+            ParaXml(TextRun(APrefix + std::to_string(r))) + "</w:tc></w:tr>";
+  return "<w:tbl><w:tblPr><w:tblW w:w=\"3000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/>"
+         "</w:tblGrid>" + rows + "</w:tbl>";
+}
+
+// The same, its first cell holding AInner after its text.
+std::string WideOuterTable(const std::string& AInner)
+{
+  return "<w:tbl><w:tblPr><w:tblW w:w=\"6000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"6000\"/>"
+         "</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"6000\" w:type=\"dxa\"/></w:tcPr>" +
+         ParaXml(TextRun("outer")) + AInner + "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("end"));
+}
+
+class WriterWideTables : public WriterWideEdits {
+ public:
+  void Open(const std::string& ABody)
+  {
+    const std::string package = docxtest::MakeDocx(ABody);
+    const std::string path = qeltest::TempDir() + "/wide-tables.docx";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(package.data(), 1, package.size(), f);
+    fclose(f);
+    W->LoadFromFile(std::u16string(path.begin(), path.end()));
+    W->SetBounds(0, 0, 700, 500);
+    QELLinuxProcessMessages();
+  }
+  std::string Shot()
+  {
+    std::string out;
+    qeltest::RunsShot(Main()->GetLogParas(), out, true, false);
+    qeltest::FormatsShot(Main()->GetLogParas(), out);
+    return out;
+  }
+  // The body (AInner < 0), or the first cell of the table the body begins with.
+  TQELLogParas* Container(int32_t AInner)
+  {
+    TQELLogParas* body = Main()->GetLogParas();
+    if (AInner < 0) return body;
+    return static_cast<TQELTable*>(body->GetItems(0))->GetCells(0, 0)->GetParas();
+  }
+  TQELLogPara* CellPara(TQELLogParas* AParas, int32_t AItem, int32_t ARow)
+  {
+    return static_cast<TQELTable*>(AParas->GetItems(AItem))->GetCells(0, ARow)->GetParas()->GetParas(0);
+  }
+  void Select(TQELLogPara* AP1, int32_t ACP1, TQELLogPara* AP2, int32_t ACP2)
+  {
+    TQELLogSelection sel;
+    sel.GetFirst()->Assign(AP1, ACP1);
+    sel.GetLast()->Assign(AP2, ACP2);
+    Ed()->CommandUI(zocSelectSelection, &sel);
+  }
+};
+
+// A selection from a cell of one table into a cell of the next takes both
+// tables whole; where a third table stands right after them, the deletion
+// leaves an empty paragraph in their place for the caret (not a place in
+// the third table's first cell), and undo puts the two tables back there,
+// before the third, in the body or inside a cell, whichever command took
+// them.
+TEST_F(WriterWideTables, TablesDeletedBeforeANeighbouringTableComeBackInTheirPlace)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(WriterWideTables&)> Act;
+  };
+  const std::vector<Case> cases = {
+      {"Delete", [](WriterWideTables& F) { F.Key(kWideDelete); }},
+      {"Backspace", [](WriterWideTables& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); }},
+      {"typed over", [](WriterWideTables& F) { F.Type(u"x"); }},
+      {"Cut", [](WriterWideTables& F) { F.Key('X', false, true); }},
+      {"Cut, pasted back", [](WriterWideTables& F) {
+         F.Key('X', false, true);
+         F.Key('V', false, true);
+       }},
+      {"pasted over", [](WriterWideTables& F) {
+         F.Key('C', false, true);
+         F.Key('V', false, true);
+       }},
+  };
+  const std::string tables = WideTable("a") + WideTable("b") + WideTable("c");
+  for (const bool nested : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (nested ? ", in a cell" : ", in the body"));
+      Open(nested ? WideOuterTable(tables + ParaXml(TextRun("inner end")))
+                  : ParaXml(TextRun("start")) + tables + ParaXml(TextRun("end")));
+      TQELLogParas* paras = Container(nested ? 0 : -1);
+      const std::string before = Shot();
+      Select(CellPara(paras, 1, 1), 2, CellPara(paras, 2, 0), 2);
+      c.Act(*this);
+      QELLinuxProcessMessages();
+      ASSERT_NE(Shot(), before) << "nothing was deleted";
+      const TQELLogPara* caret = Main()->GetCaretPos()->FPara;
+      ASSERT_NE(caret, nullptr);
+      EXPECT_EQ(caret->GetParas(), paras) << "the caret went into the table after the range";
+      try {
+        for (int32_t i = 0; i < 20 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "undo threw \"" << e.what() << "\"";
+      }
+      QELLinuxProcessMessages();
+      EXPECT_EQ(Shot(), before);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A selection from the end of a table's last cell to the start of the
+// paragraph after the table takes the table whole and nothing of that
+// paragraph: undo puts the table back before it and leaves the paragraph
+// as it was, what stands at its start (a picture, a note's mark, text)
+// there once, whichever command took the table.
+TEST_F(WriterWideTables, ATableTakenUpToTheNextParagraphsStartLeavesThatParagraphWhole)
+{
+  struct Start {
+    const char* Name;
+    std::function<void(WriterWideTables&)> Put;  // at the start of the paragraph after the table
+  };
+  const std::vector<Start> starts = {
+      {"a picture", [](WriterWideTables& F) {
+         F.Ed()->CommandUI(zocInsertImageAtCaret, qeltest::DataPath16("images/sample.png"));
+       }},
+      {"a footnote", [](WriterWideTables& F) { F.Key('F', false, true, 0, true); }},
+      {"text", [](WriterWideTables& F) { F.Type(u"t"); }},
+  };
+  struct Case {
+    const char* Name;
+    std::function<void(WriterWideTables&)> Act;
+  };
+  const std::vector<Case> cases = {
+      {"Delete", [](WriterWideTables& F) { F.Key(kWideDelete); }},
+      {"Backspace", [](WriterWideTables& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); }},
+      {"typed over", [](WriterWideTables& F) { F.Type(u"x"); }},
+      {"Cut", [](WriterWideTables& F) { F.Key('X', false, true); }},
+  };
+  for (const bool nested : {false, true})
+    for (const Start& s : starts)
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + ", " + s.Name + (nested ? ", in a cell" : ", in the body"));
+        const std::string inner = WideTable("a") + ParaXml(TextRun("after")) + WideTable("c");
+        Open(nested ? WideOuterTable(inner + ParaXml(TextRun("inner end")))
+                    : ParaXml(TextRun("start")) + inner + ParaXml(TextRun("end")));
+        TQELLogParas* paras = Container(nested ? 0 : -1);
+        TQELLogPara* after = static_cast<TQELLogPara*>(paras->GetItems(2));
+        TQELLogPos at;
+        at.Assign(after, 1);
+        Ed()->CommandUI(zocMovePos, &at);
+        s.Put(*this);
+        if (Ed()->GetFocusDoc() != Main()) Ed()->CommandUI(zocMovePos, &at);
+        QELLinuxProcessMessages();
+        Ed()->GetUndo()->Clear();
+        const std::string before = Shot();
+        TQELLogPara* last = CellPara(paras, 1, 1);
+        Select(last, last->EndOfParaPos(), static_cast<TQELLogPara*>(paras->GetItems(2)), 1);
+        c.Act(*this);
+        QELLinuxProcessMessages();
+        ASSERT_NE(Shot(), before) << "nothing was deleted";
+        try {
+          for (int32_t i = 0; i < 20 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << "undo threw \"" << e.what() << "\"";
+        }
+        QELLinuxProcessMessages();
+        EXPECT_EQ(Shot(), before);
+      }
+}
+
+}  // namespace
+
+namespace {
+
+// A selection from a cell of a table into a table nested in another cell
+// of it holds no whole table: its deletion takes nothing, and undo puts
+// nothing in (no copy of the cells between), whichever command it was.
+TEST_F(WriterWideTables, ASelectionIntoATableNestedInAnotherCellIsGivenBackAsItWas)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(WriterWideTables&)> Act;
+  };
+  const std::vector<Case> cases = {
+      {"Delete", [](WriterWideTables& F) { F.Key(kWideDelete); }},
+      {"Backspace", [](WriterWideTables& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); }},
+      {"typed over", [](WriterWideTables& F) { F.Type(u"x"); }},
+      {"Cut", [](WriterWideTables& F) { F.Key('X', false, true); }},
+      {"pasted over", [](WriterWideTables& F) {
+         F.Key('C', false, true);
+         F.Key('V', false, true);
+       }},
+  };
+  auto cell = [](const std::string& AContent) {
+    return "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"6000\" w:type=\"dxa\"/></w:tcPr>" + AContent + "</w:tc></w:tr>";
+  };
+  const std::string body =
+      ParaXml(TextRun("start")) +
+      "<w:tbl><w:tblPr><w:tblW w:w=\"6000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"6000\"/>"
+      "</w:tblGrid>" + cell(ParaXml(TextRun("top"))) + cell(WideTable("n") + ParaXml(TextRun("below"))) +
+      "</w:tbl>" + ParaXml(TextRun("end"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open(body);
+    const std::string before = Shot();
+    auto* outer = static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(1));
+    TQELLogPara* top = outer->GetCells(0, 0)->GetParas()->GetParas(0);
+    TQELLogPara* nested = CellPara(outer->GetCells(0, 1)->GetParas(), 0, 0);
+    Select(top, 2, nested, 2);
+    c.Act(*this);
+    QELLinuxProcessMessages();
+    try {
+      for (int32_t i = 0; i < 20 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "undo threw \"" << e.what() << "\"";
+    }
+    QELLinuxProcessMessages();
+    EXPECT_EQ(Shot(), before);
+  }
 }
 
 }  // namespace
