@@ -402,6 +402,11 @@ TEST_F(WriterUndoAdded, UndoGivesAnEmptyParagraphTheFormatOfItsOwnRun)
   };
   const TStep del = Press(kVkDel), back = Press(kVkBack), cut = Press('X', false, true);
   const TStep typeQ = [](WriterUndoAdded& F) { F.Type(u"q"); };
+  const TStep paste = [](WriterUndoAdded& F) {
+    WriterUndoAdded::ClipboardRTF("{\\rtf1\\ansi pasted}");
+    F.Key('V', false, true);
+  };
+  constexpr uint16_t kVkReturn = 0x0D;
   const std::vector<TCase> cases = {
       {"the mark before it deleted", select(0, -1, 0, -1), {del}},
       {"its own mark deleted from before it", select(1, 1, 1, 1), {back}},
@@ -412,6 +417,8 @@ TEST_F(WriterUndoAdded, UndoGivesAnEmptyParagraphTheFormatOfItsOwnRun)
       {"its own mark deleted from before it, then typing", select(1, 1, 1, 1), {back, typeQ}},
       {"the mark before it deleted, then typing", select(0, -1, 0, -1), {del, typeQ}},
       {"the end of the text before it to its end deleted, then typing", select(0, -1, 1, -1), {del, typeQ}},
+      {"its own mark deleted from before it, then pasting", select(1, 1, 1, 1), {back, paste}},
+      {"the mark before it deleted, then Return", select(0, -1, 0, -1), {del, Press(kVkReturn)}},
       {"its start to the next start deleted", select(1, 1, 2, 1), {del}},
   };
   for (const bool inCell : {false, true})
