@@ -1369,13 +1369,18 @@ void TQELLogPara::ApplyRevision(const TQELRevisionData* ARevision, int32_t AChar
   TQELCharRun* first = MakeInsertionPoint(ACharPos1, false);
   TQELCharRun* last = MakeInsertionPoint(ACharPos2, true);
   if (!first || !last) return;
-  const int32_t i1 = first->GetIndex();
-  int32_t i2 = last->GetIndex();
-  // The range's characters are marked, not the runs without a place that
-  // stand after its last one (the marks ending a paragraph that text typed
+  const int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
+  // The range's characters are marked, not the marks without a place that
+  // stand after its last one (those ending a paragraph that text typed
   // there went in before).
-  while (i2 > i1 && i2 < Count() && GetItems(i2)->Len() == 0) --i2;
-  for (int32_t i = i1; i <= i2 && i < Count(); ++i) GetItems(i)->AddRevision(ARevision->Clone());
+  int32_t lastText = i1;
+  for (int32_t i = i1; i <= i2 && i < Count(); ++i)
+    if (GetItems(i)->Len() > 0) lastText = i;
+  for (int32_t i = i1; i <= i2 && i < Count(); ++i) {
+    TQELCharRun* r = GetItems(i);
+    if (i > lastText && r->Len() == 0 && !r->CanDelete()) continue;
+    r->AddRevision(ARevision->Clone());
+  }
   FCharRuns->Combine2(std::max(0, i1 - 1), std::min(Count() - 1, i2 + 1));
   ForgetRemovedRuns();
   FireDirty();
