@@ -278,6 +278,11 @@ void TQELLogDocEditor::DeleteSelection()
     if (!firstParas) firstParas = FLogParas.get();
     if (!lastParas) lastParas = firstParas;
     TQELLogParas* paras = firstParas;
+    // Over cells of one table from a table nested in the first cell:
+    // emptying the block takes the nested table, the caret goes to the
+    // start of that cell.
+    TQELTableCell *cell1 = nullptr, *cell2 = nullptr;
+    const bool fromNested = sel->EndCells(cell1, cell2) && firstPara->Cell() != cell1;
     FCaretPos->Invalidate();
 
     const int32_t firstIndex = firstPara ? firstPara->GetIndex() : 0;
@@ -287,6 +292,13 @@ void TQELLogDocEditor::DeleteSelection()
     int32_t targetIndex = firstIndex;
     int32_t targetPos = firstPos;
     bool textStayed = false;
+    // Tracked, text this session inserted is really removed, the rest only
+    // marked: what the last paragraph lost went from before the last end,
+    // so the marked range ends that much earlier.
+    const int32_t endBefore = lastPara ? lastPara->EndOfParaPos() : 0;
+    auto markedEndIn = [endBefore, lastPos](const TQELLogPara* AP2) {
+      return std::clamp(lastPos - std::max(0, endBefore - AP2->EndOfParaPos()), 1, AP2->EndOfParaPos());
+    };
     if (spanParas) {
       paras = spanParas;
       targetIndex = spanIndex;
@@ -304,7 +316,7 @@ void TQELLogDocEditor::DeleteSelection()
         if (stands(firstParas, firstIndex, firstPara) && stands(lastParas, lastIndex, lastPara)) {
           paras = lastParas;
           targetIndex = lastIndex;
-          targetPos = std::min(lastPos, lastPara->EndOfParaPos());
+          targetPos = markedEndIn(lastPara);
           AnnounceMarkedText(firstPara, std::min(firstPos, firstPara->EndOfParaPos()), lastPara, targetPos);
         }
       } else {
@@ -315,9 +327,7 @@ void TQELLogDocEditor::DeleteSelection()
       SetDirty(true);
       SetRepaint(true);
     } else if (tracked) {
-      // Text this session inserted is really removed, the rest only
-      // marked: how much the last paragraph shrank tells which happened.
-      const int32_t endBefore = lastPara ? lastPara->EndOfParaPos() : 0;
+      // How much the last paragraph shrank tells which text went.
       {
         std::unique_ptr<TQELRevisionData> rev = MakeRevision(artDelete);
         FSelections->Delete(rev.get());
@@ -330,9 +340,8 @@ void TQELLogDocEditor::DeleteSelection()
       TQELLogPara* p2 = paraAt(lastParas, lastIndex);
       if (p1 == firstPara && p2 == lastPara && p2) {
         paras = lastParas;
-        const int32_t shrunk = endBefore - p2->EndOfParaPos();
-        const int32_t markedEnd = std::max(1, lastPos - std::max(0, shrunk));
-        textStayed = shrunk == 0;
+        const int32_t markedEnd = markedEndIn(p2);
+        textStayed = endBefore == p2->EndOfParaPos();
         targetIndex = lastIndex;
         targetPos = markedEnd;
         if (p1 != p2 || markedEnd > firstPos) {
@@ -344,11 +353,15 @@ void TQELLogDocEditor::DeleteSelection()
       } else if (p2 == lastPara && p2 && firstPos == 1 && firstParas == lastParas && p1) {
         // The first paragraph held only text this session inserted and
         // went with it: what stayed, marked, starts the next one.
-        const int32_t shrunk = endBefore - p2->EndOfParaPos();
-        AnnounceMarkedText(p1, 1, p2, std::max(1, lastPos - std::max(0, shrunk)));
+        AnnounceMarkedText(p1, 1, p2, markedEndIn(p2));
       }
     } else {
       FSelections->Delete(nullptr);
+      if (fromNested) {
+        paras = cell1->GetParas();
+        targetIndex = 0;
+        targetPos = 1;
+      }
     }
     if (targetIndex >= 0 && targetIndex < paras->Count())
       FCaretPos->TQELLogPos::Assign(paras->GetItems(targetIndex), targetPos);

@@ -47,6 +47,16 @@ bool SpanOf(TQELLogPara* AP1, TQELLogPara* AP2, TQELLogParas*& ACommon, TQELLogP
   return AItem1 && AItem2;
 }
 
+// The cell of ATable that AItem lies in, right in it or in a table nested
+// there (nil when it lies outside ATable).
+TQELTableCell* CellIn(const TQELTable* ATable, const TQELLogParaItem* AItem)
+{
+  TQELTableCell* cell = nullptr;
+  for (const TQELLogParaItem* i = AItem; i && i != ATable; i = cell ? cell->Table() : nullptr)
+    cell = i->GetParas() ? i->GetParas()->Cell() : nullptr;
+  return cell && cell->Table() == ATable ? cell : nullptr;
+}
+
 // Copies into AParas what lies from AFirst to ALast, where the two may
 // stand in different containers: in different cells of one table, the
 // block of cells between them as a table of its own; otherwise the items
@@ -67,12 +77,8 @@ void CopyItems(TQELLogParas* AParas, const TQELLogPos* AFirst, const TQELLogPos*
   if (item1 == item2) {
     // Two cells of one table: the block of cells between them.
     auto* table = static_cast<TQELTable*>(item1);
-    TQELTableCell* cell1 = nullptr;
-    TQELTableCell* cell2 = nullptr;
-    for (TQELLogParaItem* i = p1; i && i != table; i = i->GetParas()->Cell() ? i->GetParas()->Cell()->Table() : nullptr)
-      cell1 = i->GetParas()->Cell();
-    for (TQELLogParaItem* i = p2; i && i != table; i = i->GetParas()->Cell() ? i->GetParas()->Cell()->Table() : nullptr)
-      cell2 = i->GetParas()->Cell();
+    TQELTableCell* cell1 = CellIn(table, p1);
+    TQELTableCell* cell2 = CellIn(table, p2);
     if (!cell1 || !cell2 || !cell1->GetRow() || !cell2->GetRow()) return;
     // From the start of the table's first cell to the end of its last: the
     // whole table, also where its rows hold different numbers of cells (a
@@ -559,7 +565,7 @@ void TQELLogSelection::Delete(const TQELRevisionData* ARevision)
     TQELTableCell* c2 = FLast->FPara->Cell();
     if ((!c1 && !c2) || c1 == c2) {
       DeleteRange(FFirst.get(), FLast.get(), ARevision);
-    } else if (c1 && c2 && c1->Table() == c2->Table()) {
+    } else if (EndCells(c1, c2)) {
       TQELRootData* root = qeldoc::RootDataOf(FFirst->FPara);
       if (!root || !root->ProtectionEnforced()) {
         if (ARevision)
@@ -620,7 +626,22 @@ bool TQELLogSelection::SpansTables() const
   if (!Valid()) return false;
   const TQELTableCell* c1 = FFirst->FPara->Cell();
   const TQELTableCell* c2 = FLast->FPara->Cell();
-  return c1 != c2 && (!c1 || !c2 || c1->Table() != c2->Table());
+  TQELTableCell *cell1, *cell2;
+  return c1 != c2 && !EndCells(cell1, cell2);
+}
+
+bool TQELLogSelection::EndCells(TQELTableCell*& ACell1, TQELTableCell*& ACell2) const
+{
+  ACell1 = ACell2 = nullptr;
+  if (!Valid() || !FFirst->FPara->Cell() || !FLast->FPara->Cell() || FFirst->FPara->Cell() == FLast->FPara->Cell())
+    return false;
+  TQELLogParas* common;
+  TQELLogParaItem *item1, *item2;
+  if (!SpanOf(FFirst->FPara, FLast->FPara, common, item1, item2) || item1 != item2 || item1->Type_() != alptTable)
+    return false;
+  ACell1 = CellIn(static_cast<TQELTable*>(item1), FFirst->FPara);
+  ACell2 = CellIn(static_cast<TQELTable*>(item1), FLast->FPara);
+  return ACell1 && ACell2 && ACell1 != ACell2;
 }
 
 bool TQELLogSelection::SpanStart(TQELLogParas*& AParas, int32_t& AIndex, int32_t& ACharPos) const
@@ -640,13 +661,6 @@ TQELLogPara* TQELLogSelection::JoinedPara() const
   TQELLogParaItem *item1, *item2;
   if (!SpanOf(FFirst->FPara, FLast->FPara, common, item1, item2) || item1 == item2) return nullptr;
   return SpanEndPara(common, item2, FLast->FPara);
-}
-
-bool TQELLogSelection::TakesTables() const
-{
-  TQELLogParas* common;
-  TQELLogParaItem *item1, *item2;
-  return SpansTables() && SpanOf(FFirst->FPara, FLast->FPara, common, item1, item2) && item1 != item2;
 }
 
 bool TQELLogSelection::CopyContent(TQELLogParas* AParas)

@@ -98,6 +98,10 @@ class TQELLogSelection : public TObject {
   // lie in whole, in the innermost container holding both, and a deletion
   // takes them with it.
   bool SpansTables() const;
+  // The ends lie in two cells of one table, either right in them or in
+  // tables nested there: those cells of that table (the block between them
+  // is what the range holds). False for any other range.
+  bool EndCells(TQELTableCell*& ACell1, TQELTableCell*& ACell2) const;
   // For such a range: that container, the index of the item the first end
   // lies in and the character position there (1 for a table); where a
   // deletion leaves the caret. False for any other range.
@@ -107,11 +111,6 @@ class TQELLogSelection : public TObject {
   // table taken whole, the paragraph after that table in the container
   // holding both ends (nil when the container ends with the table).
   TQELLogPara* JoinedPara() const;
-  // Whether a deletion of the range takes the tables its ends lie in
-  // whole: the ends lie in different items of the container holding both
-  // (not in two cells of one table, one of them inside a table nested in
-  // its cell, of which nothing goes).
-  bool TakesTables() const;
   // Copies the selected content into AParas (appended); False when empty.
   bool CopyContent(TQELLogParas* AParas);
   void Format(const TQELCHPX* ACHPX);

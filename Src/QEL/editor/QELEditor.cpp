@@ -334,18 +334,17 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
   if (!sels) sels = FFocusDoc->GetSelections();
   for (int32_t i = 0; i < sels->Count(); ++i) {
     TQELLogSelection* sel = sels->GetItems(i);
-    TQELTableCell* c1 = sel->Valid() ? sel->GetFirst()->FPara->Cell() : nullptr;
-    TQELTableCell* c2 = sel->Valid() ? sel->GetLast()->FPara->Cell() : nullptr;
     // Within one container, or over the tables the ends lie in (taken
-    // whole): the deleted items go back at the caret. From a cell into a
-    // table nested in another cell of its table nothing goes.
-    if (c1 == c2 || sel->SpansTables()) {
-      if (c1 == c2 || sel->TakesTables()) EditorRecordDeleted(FUndo.get(), FFocusDoc, sel);
+    // whole): the deleted items go back at the caret.
+    TQELTableCell *c1, *c2;
+    if (!sel->EndCells(c1, c2)) {
+      EditorRecordDeleted(FUndo.get(), FFocusDoc, sel);
       continue;
     }
-    // A selection over several cells empties every cell of their block:
-    // each cell's text is recorded to go back into that cell (its place
-    // after the text, so that undo, going backwards, is in the cell first).
+    // A selection over several cells of one table (its ends right in them
+    // or in tables nested there) empties every cell of their block: each
+    // cell's text is recorded to go back into that cell (its place after
+    // the text, so that undo, going backwards, is in the cell first).
     TQELTable* table = c1->Table();
     TQELRootData* root = qeldoc::RootDataOf(sel->GetFirst()->FPara);
     if (!table || table != c2->Table() || (root && root->ProtectionEnforced()) || !c1->GetRow() || !c2->GetRow())

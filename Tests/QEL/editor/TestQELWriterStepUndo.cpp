@@ -319,3 +319,136 @@ TEST_F(WriterStepUndo, APastedPictureIsWhatItsUndoTakesAway)
 }
 
 }  // namespace
+
+namespace {
+
+// The commands that take a selection's place: typing over it, Delete,
+// Backspace, Cut, and a paste over it.
+using OverSelection = std::function<void(WriterStepUndo&)>;
+struct OverCommand {
+  const char* Name;
+  OverSelection Run;
+};
+const std::vector<OverCommand>& OverCommands()
+{
+  static const std::vector<OverCommand> commands = {
+      {"typing", [](WriterStepUndo& F) { F.Type(u"7"); }},
+      {"Delete", [](WriterStepUndo& F) { F.Key(0x2E); }},
+      {"Backspace", [](WriterStepUndo& F) { F.Key(qelwritertest::kVkBack); }},
+      {"Cut", [](WriterStepUndo& F) { F.Key('X', false, true); }},
+      {"paste", [](WriterStepUndo& F) { F.Key('V', false, true); }},
+  };
+  return commands;
+}
+
+// A table put in at the start of the first paragraph of a cell of the
+// body's table (col, row): it stands before that paragraph.
+TQELTable* NestTable(WriterStepUndo& F, TQELTable* AOuter, int32_t ACol, int32_t ARow)
+{
+  TQELLogParas* paras = AOuter->GetCells(ACol, ARow)->GetParas();
+  TQELLogPos at;
+  at.Assign(paras->GetParas(0), 1);
+  F.Ed()->CommandUI(zocMovePos, &at);
+  F.Ed()->CommandUI(zocInsertTableAtCaret, 2, 2);
+  QELLinuxProcessMessages();
+  for (int32_t i = 0; i < paras->Count(); ++i)
+    if (paras->GetItems(i)->Type_() == alptTable) return static_cast<TQELTable*>(paras->GetItems(i));
+  return nullptr;
+}
+
+// Under tracking, a selection from inside a table to the paragraph after
+// it, whose start is text typed under tracking: that text goes for real,
+// the rest is marked. The step's undo gives back the text as it was, also
+// the part of the paragraph after the selection; in the body and after a
+// table nested in a cell.
+TEST_F(WriterStepUndo, UndoOfATrackedDeletionOutOfATableGivesBackTheTextAfterIt)
+{
+  for (const bool inCell : {false, true})
+    for (const OverCommand& command : OverCommands()) {
+      SCOPED_TRACE(std::string(command.Name) + (inCell ? " in a cell" : " in the body"));
+      W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+      QELLinuxProcessMessages();
+      const std::string opened = Shot();
+      // "Walk" to the clipboard.
+      TQELLogSelection word;
+      word.GetFirst()->Assign(Main()->GetLogParas()->GetParas(0), 1);
+      word.GetLast()->Assign(Main()->GetLogParas()->GetParas(0), 5);
+      Ed()->CommandUI(zocSelectSelection, &word);
+      Key('C', false, true);
+      auto* table = static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(2));
+      TQELTable* from = inCell ? NestTable(*this, table, 3, 3) : table;
+      ASSERT_NE(from, nullptr);
+      auto* paras = dynamic_cast<TQELLogParas*>(from->GetParas());
+      ASSERT_NE(paras, nullptr);
+      TQELLogPara* after = paras->GetParas(from->GetIndex() + 1);
+      Track(true);
+      TQELLogPos at;
+      at.Assign(after, 1);
+      Ed()->CommandUI(zocMovePos, &at);
+      Type(u"xyz");
+      TQELLogSelection sel;
+      sel.GetFirst()->Assign(from->GetCells(1, 1)->GetParas()->GetParas(0), 1);
+      sel.GetLast()->Assign(after, 6);
+      Ed()->CommandUI(zocSelectSelection, &sel);
+      QELLinuxProcessMessages();
+      const std::string before = Shot();
+      command.Run(*this);
+      QELLinuxProcessMessages();
+      ASSERT_NE(Shot(), before) << "the command changed nothing";
+      Key('Z', false, true);
+      QELLinuxProcessMessages();
+      EXPECT_EQ(Shot(), before) << "the undo did not give back the text before the command";
+      Track(false);
+      for (int i = 0; i < 100 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+      EXPECT_EQ(Shot(), opened) << "undoing everything did not give back the opened document";
+    }
+}
+
+// A selection from a cell of a table nested in a cell to another cell of
+// the outer table holds the block of the outer table's cells between
+// them, as one from the nesting cell's own text does: the commands empty
+// those cells (tracked: mark their text) and the step's undo gives them
+// back.
+TEST_F(WriterStepUndo, ASelectionFromANestedTableToAnotherCellTakesTheBlockOfCells)
+{
+  for (const bool tracked : {false, true})
+    for (const OverCommand& command : OverCommands()) {
+      SCOPED_TRACE(std::string(command.Name) + (tracked ? ", tracked" : ""));
+      W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+      QELLinuxProcessMessages();
+      const std::string opened = Shot();
+      TQELLogSelection word;
+      word.GetFirst()->Assign(Main()->GetLogParas()->GetParas(0), 1);
+      word.GetLast()->Assign(Main()->GetLogParas()->GetParas(0), 5);
+      Ed()->CommandUI(zocSelectSelection, &word);
+      Key('C', false, true);
+      auto* table = static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(2));
+      // "down" (merged down over two rows) with a table before its text.
+      TQELTable* nested = NestTable(*this, table, 0, 1);
+      ASSERT_NE(nested, nullptr);
+      TQELLogParas* r1c1 = table->GetCells(1, 1)->GetParas();
+      Track(tracked);
+      TQELLogSelection sel;
+      sel.GetFirst()->Assign(nested->GetCells(1, 1)->GetParas()->GetParas(0), 1);
+      sel.GetLast()->Assign(r1c1->GetParas(0), 3);
+      Ed()->CommandUI(zocSelectSelection, &sel);
+      QELLinuxProcessMessages();
+      const std::string before = Shot();
+      command.Run(*this);
+      QELLinuxProcessMessages();
+      std::u16string left;
+      for (int32_t k = 0; k < r1c1->Count(); ++k)
+        if (const auto* p = dynamic_cast<const TQELLogPara*>(r1c1->GetItems(k)))
+          for (int32_t i = 0; i < p->Count(); ++i)
+            if (!p->GetItems(i)->GetRevision()) left += p->GetItems(i)->GetText();
+      EXPECT_TRUE(left.find(u"r1c1") == std::u16string::npos) << "the last cell of the block kept its text";
+      Key('Z', false, true);
+      QELLinuxProcessMessages();
+      EXPECT_EQ(Shot(), before) << "the undo did not give back the cells";
+      Track(false);
+      for (int i = 0; i < 100 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+      EXPECT_EQ(Shot(), opened) << "undoing everything did not give back the opened document";
+    }
+}
+
+}  // namespace
