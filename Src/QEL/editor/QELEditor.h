@@ -339,6 +339,7 @@ class TQELEditor : public TObject {
   // undo records there were (a command that adds lists or styles records
   // how many).
   int32_t FListsBefore = 0, FStylesBefore = 0, FUndoRecordsBefore = 0;
+  int64_t FUndoClearsBefore = 0;
   // The paragraph each note began at when the command began.
   std::vector<TQELUndoDataNoteLinks::TNotes> FNoteLinksBefore;
   bool FPendingUpdateUI = false;

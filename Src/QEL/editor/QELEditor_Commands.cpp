@@ -109,6 +109,7 @@ void TQELEditor::BeforeCommand()
     FListsBefore = FMainDoc->GetNumberings() ? FMainDoc->GetNumberings()->Count() : 0;
     FStylesBefore = FMainDoc->GetStyles() ? FMainDoc->GetStyles()->Count() : 0;
     FUndoRecordsBefore = FUndo->GetUndoData()->Count();
+    FUndoClearsBefore = FUndo->GetClearStamp();
     FNoteLinksBefore = TQELUndo::NoteLinks(FMainDoc);
   }
   ++FActiveCommandCount;
@@ -130,13 +131,20 @@ void TQELEditor::AfterCommand()
     // A command that changed the text of the notes leaves each note's text
     // running from its mark's paragraph up to the next note's, as an undo
     // does: a paragraph made at the end of a note's text is the note's.
-    // Its undo gives every note the paragraph it began at again.
-    for (TQELLogDocEditor* notes : {FMainDoc->GetFootnotes(), FMainDoc->GetEndnotes()})
-      if (notes && FUndo->ChangedFrom(FUndoRecordsBefore, notes)) {
-        FUndo->AddNoteLinksBefore(FMainDoc, FUndoRecordsBefore, std::move(FNoteLinksBefore));
-        FUndo->RelinkNotes(FMainDoc);
-        break;
-      }
+    // Its undo gives every note the paragraph it began at again. A command
+    // that ended the history (Accept or Reject All, Replace All) leaves no
+    // record to tell: the notes are linked again all the same, before
+    // anything saves them.
+    if (FUndo->GetClearStamp() != FUndoClearsBefore) {
+      FUndo->RelinkNotes(FMainDoc);
+    } else {
+      for (TQELLogDocEditor* notes : {FMainDoc->GetFootnotes(), FMainDoc->GetEndnotes()})
+        if (notes && FUndo->ChangedFrom(FUndoRecordsBefore, notes)) {
+          FUndo->AddNoteLinksBefore(FMainDoc, FUndoRecordsBefore, std::move(FNoteLinksBefore));
+          FUndo->RelinkNotes(FMainDoc);
+          break;
+        }
+    }
     FNoteLinksBefore.clear();
   }
   FUndo->EndUndo();

@@ -756,6 +756,7 @@ TQELUndo::~TQELUndo() = default;
 
 void TQELUndo::Clear()
 {
+  ++FClearStamp;
   FUndoData->Clear();
   FGroupCount = 0;
   FRecordUndo = 0;

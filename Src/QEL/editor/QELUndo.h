@@ -546,6 +546,9 @@ class TQELUndo : public TObject {
   // records) as they are added, and every record an Undo replays: a
   // command that leaves it as it was changed nothing it could undo.
   int64_t GetChangeStamp() const { return FChangeStamp; }
+  // Counts the times the history was cleared (a command that keeps no
+  // record ends it).
+  int64_t GetClearStamp() const { return FClearStamp; }
   TQELLogDocEditor* GetFocusDoc() const { return FFocusDoc; }
   int32_t GetGroupCount() const { return FGroupCount; }
 
@@ -582,6 +585,7 @@ class TQELUndo : public TObject {
   std::unique_ptr<TQELUndoDataList> FUndoData;
   int32_t FGroupCount = 0;
   int64_t FChangeStamp = 0;
+  int64_t FClearStamp = 0;
   bool FEnabled = false;
   int32_t FRecordUndo = 0;
   TQELLogDocEditor* FFocusDoc = nullptr;  // not owned

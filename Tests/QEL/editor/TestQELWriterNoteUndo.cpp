@@ -420,4 +420,46 @@ TEST_F(WriterNoteUndo, ANoteWhoseMarkWasDeletedGetsItsTextBackWhenItsParagraphsA
     }
 }
 
+// Accept All ends the history and keeps no record: where it changes the
+// notes' text (here the notes' text cut whole and pasted back under
+// tracking, among notes put in under tracking) every note's text is worked
+// out again all the same, so that what is saved right after it holds each
+// note's paragraphs as a later command would find them.
+TEST_F(WriterNoteUndo, AcceptAllLeavesEveryNotesTextWorkedOut)
+{
+  for (const bool endnote : {false, true}) {
+    SCOPED_TRACE(endnote ? "endnotes" : "footnotes");
+    const TQELCommand insert = endnote ? zocInsertEndnote : zocInsertFootnote;
+    auto bodyAt = [this](int32_t APlace) {
+      Ed()->SetFocusDoc(Main());
+      TQELLogPos pos;
+      pos.Assign(Main()->GetLogParas()->GetParas(0), APlace);
+      Main()->CmdMove(zocMovePos, &pos);
+    };
+    Ed()->CommandUI(zocControlNewDoc);
+    Type(u"first second third fourth");
+    bodyAt(6);
+    Ed()->CommandUI(insert);
+    Ed()->CommandUI(zocRevisionTrackChanges);
+    Type(u"e");
+    bodyAt(14);
+    Key(qelwritertest::kVkRight, true);
+    Key(qelwritertest::kVkRight, true);
+    Ed()->CommandUI(insert);
+    Key('A', false, true);
+    Key('X', false, true);
+    Key(kNoteHome);
+    Key(qelwritertest::kVkDown, true);
+    Key('V', false, true);
+    bodyAt(20);
+    Key(qelwritertest::kVkRight, true);
+    Key(qelwritertest::kVkRight, true);
+    Ed()->CommandUI(insert);
+    Ed()->CommandUI(zocRevisionAcceptAll);
+    const std::string after = Shot();
+    Ed()->GetUndo()->RelinkNotes(Main());
+    EXPECT_EQ(after, Shot());
+  }
+}
+
 }  // namespace
