@@ -66,20 +66,24 @@ inline void RunsShot(TQELLogParas* AParas, std::string& AOut, bool AListLevels, 
   }
 }
 
+// A property set as it describes itself, one property after another.
+inline std::string PropsText(const TQELPropList* AList)
+{
+  std::string out;
+  if (!AList) return out;
+  TStringList lines;
+  AList->GetDebugList(&lines, u"");
+  for (int32_t i = 0; i < lines.Count(); ++i) out += (i ? "; " : "") + U8(lines[i]);
+  return out;
+}
+
 // Every paragraph of AParas (cells after a line "cell r,c:") with its own
 // paragraph properties and, stretch by stretch, the text with its own
 // character properties, as the property lists describe themselves. How
 // the runs are cut is no matter.
 inline void FormatsShot(TQELLogParas* AParas, std::string& AOut)
 {
-  auto props = [](const TQELPropList* AList) {
-    std::string out;
-    if (!AList) return out;
-    TStringList lines;
-    AList->GetDebugList(&lines, u"");
-    for (int32_t i = 0; i < lines.Count(); ++i) out += (i ? "; " : "") + U8(lines[i]);
-    return out;
-  };
+  const auto props = PropsText;
   for (int32_t i = 0; i < AParas->Count(); ++i) {
     TQELLogParaItem* item = AParas->GetItems(i);
     if (auto* table = dynamic_cast<TQELTable*>(item)) {

@@ -284,14 +284,7 @@ TEST_F(FormatUndo, ALetterTypedNextToAnAtomTakesTheFormatTheButtonsShow)
 // format of the text typed there).
 void CoveredShot(TQELLogParas* AParas, std::string& AOut)
 {
-  auto props = [](const TQELPropList* AList) {
-    std::string out;
-    if (!AList) return out;
-    TStringList lines;
-    AList->GetDebugList(&lines, u"");
-    for (int32_t i = 0; i < lines.Count(); ++i) out += (i ? "; " : "") + U8(lines[i]);
-    return out;
-  };
+  const auto props = qeltest::PropsText;
   for (int32_t i = 0; i < AParas->Count(); ++i) {
     TQELLogParaItem* item = AParas->GetItems(i);
     if (auto* table = dynamic_cast<TQELTable*>(item)) {

@@ -502,7 +502,33 @@ class WriterWideTables : public WriterWideEdits {
     sel.GetLast()->Assign(AP2, ACP2);
     Ed()->CommandUI(zocSelectSelection, &sel);
   }
+  // Ctrl+Z until the history is empty; an undo that throws is a failure.
+  void UndoAll()
+  {
+    try {
+      for (int32_t i = 0; i < 20 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "undo threw \"" << e.what() << "\"";
+    }
+    QELLinuxProcessMessages();
+  }
 };
+
+// A command that takes a selection away, by name.
+struct WideTableCase {
+  const char* Name;
+  std::function<void(WriterWideTables&)> Act;
+};
+// Delete, Backspace, typing over and Cut, in that order.
+std::vector<WideTableCase> WideDeletions()
+{
+  return {
+      {"Delete", [](WriterWideTables& F) { F.Key(kWideDelete); }},
+      {"Backspace", [](WriterWideTables& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); }},
+      {"typed over", [](WriterWideTables& F) { F.Type(u"x"); }},
+      {"Cut", [](WriterWideTables& F) { F.Key('X', false, true); }},
+  };
+}
 
 // A selection from a cell of one table into a cell of the next takes both
 // tables whole; where a third table stands right after them, the deletion
@@ -512,15 +538,9 @@ class WriterWideTables : public WriterWideEdits {
 // them.
 TEST_F(WriterWideTables, TablesDeletedBeforeANeighbouringTableComeBackInTheirPlace)
 {
-  struct Case {
-    const char* Name;
-    std::function<void(WriterWideTables&)> Act;
-  };
-  const std::vector<Case> cases = {
-      {"Delete", [](WriterWideTables& F) { F.Key(kWideDelete); }},
-      {"Backspace", [](WriterWideTables& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); }},
-      {"typed over", [](WriterWideTables& F) { F.Type(u"x"); }},
-      {"Cut", [](WriterWideTables& F) { F.Key('X', false, true); }},
+  using Case = WideTableCase;
+  std::vector<Case> cases = WideDeletions();
+  cases.insert(cases.end(), {
       {"Cut, pasted back", [](WriterWideTables& F) {
          F.Key('X', false, true);
          F.Key('V', false, true);
@@ -529,7 +549,7 @@ TEST_F(WriterWideTables, TablesDeletedBeforeANeighbouringTableComeBackInTheirPla
          F.Key('C', false, true);
          F.Key('V', false, true);
        }},
-  };
+  });
   const std::string tables = WideTable("a") + WideTable("b") + WideTable("c");
   for (const bool nested : {false, true}) {
     for (const Case& c : cases) {
@@ -545,12 +565,7 @@ TEST_F(WriterWideTables, TablesDeletedBeforeANeighbouringTableComeBackInTheirPla
       const TQELLogPara* caret = Main()->GetCaretPos()->FPara;
       ASSERT_NE(caret, nullptr);
       EXPECT_EQ(caret->GetParas(), paras) << "the caret went into the table after the range";
-      try {
-        for (int32_t i = 0; i < 20 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << "undo threw \"" << e.what() << "\"";
-      }
-      QELLinuxProcessMessages();
+      UndoAll();
       EXPECT_EQ(Shot(), before);
     }
   }
@@ -578,16 +593,8 @@ TEST_F(WriterWideTables, ATableTakenUpToTheNextParagraphsStartLeavesThatParagrap
       {"a footnote", [](WriterWideTables& F) { F.Key('F', false, true, 0, true); }},
       {"text", [](WriterWideTables& F) { F.Type(u"t"); }},
   };
-  struct Case {
-    const char* Name;
-    std::function<void(WriterWideTables&)> Act;
-  };
-  const std::vector<Case> cases = {
-      {"Delete", [](WriterWideTables& F) { F.Key(kWideDelete); }},
-      {"Backspace", [](WriterWideTables& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); }},
-      {"typed over", [](WriterWideTables& F) { F.Type(u"x"); }},
-      {"Cut", [](WriterWideTables& F) { F.Key('X', false, true); }},
-  };
+  using Case = WideTableCase;
+  const std::vector<Case> cases = WideDeletions();
   for (const bool nested : {false, true})
     for (const Start& s : starts)
       for (const Case& c : cases) {
@@ -610,12 +617,7 @@ TEST_F(WriterWideTables, ATableTakenUpToTheNextParagraphsStartLeavesThatParagrap
         c.Act(*this);
         QELLinuxProcessMessages();
         ASSERT_NE(Shot(), before) << "nothing was deleted";
-        try {
-          for (int32_t i = 0; i < 20 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
-        } catch (const std::exception& e) {
-          ADD_FAILURE() << "undo threw \"" << e.what() << "\"";
-        }
-        QELLinuxProcessMessages();
+        UndoAll();
         EXPECT_EQ(Shot(), before);
       }
 }
@@ -625,24 +627,19 @@ TEST_F(WriterWideTables, ATableTakenUpToTheNextParagraphsStartLeavesThatParagrap
 namespace {
 
 // A selection from a cell of a table into a table nested in another cell
-// of it holds no whole table: its deletion takes nothing, and undo puts
-// nothing in (no copy of the cells between), whichever command it was.
+// of it holds the block of that table's cells between its ends (no whole
+// table): undo gives those cells back as they were and puts nothing in
+// besides, whichever command took them.
 TEST_F(WriterWideTables, ASelectionIntoATableNestedInAnotherCellIsGivenBackAsItWas)
 {
-  struct Case {
-    const char* Name;
-    std::function<void(WriterWideTables&)> Act;
-  };
-  const std::vector<Case> cases = {
-      {"Delete", [](WriterWideTables& F) { F.Key(kWideDelete); }},
-      {"Backspace", [](WriterWideTables& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); }},
-      {"typed over", [](WriterWideTables& F) { F.Type(u"x"); }},
-      {"Cut", [](WriterWideTables& F) { F.Key('X', false, true); }},
+  using Case = WideTableCase;
+  std::vector<Case> cases = WideDeletions();
+  cases.insert(cases.end(), {
       {"pasted over", [](WriterWideTables& F) {
          F.Key('C', false, true);
          F.Key('V', false, true);
        }},
-  };
+  });
   auto cell = [](const std::string& AContent) {
     return "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"6000\" w:type=\"dxa\"/></w:tcPr>" + AContent + "</w:tc></w:tr>";
   };
@@ -661,12 +658,7 @@ TEST_F(WriterWideTables, ASelectionIntoATableNestedInAnotherCellIsGivenBackAsItW
     Select(top, 2, nested, 2);
     c.Act(*this);
     QELLinuxProcessMessages();
-    try {
-      for (int32_t i = 0; i < 20 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << "undo threw \"" << e.what() << "\"";
-    }
-    QELLinuxProcessMessages();
+    UndoAll();
     EXPECT_EQ(Shot(), before);
   }
 }
