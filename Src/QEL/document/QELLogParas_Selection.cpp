@@ -188,13 +188,6 @@ void DeleteRange(TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELRevision
   }
 }
 
-// Deletes from AFirst to ALast where the ends lie in different containers
-// (not two cells of one table): in the innermost container holding both,
-// what CopyItems copies goes, a table an end lies in whole, with every
-// item between; a paragraph an end lies in loses its part of the range,
-// and the first one joins what follows the range, as within one
-// container. With ARevision nothing goes: the text, the tables' too, is
-// marked.
 // Where a deletion from AP1 to AP2 across tables ends in their common
 // container: in AP2 itself, or at the start of the paragraph after the
 // last table taken whole (nil when the container ends with that table).
@@ -205,6 +198,13 @@ TQELLogPara* SpanEndPara(TQELLogParas* ACommon, TQELLogParaItem* AItem2, TQELLog
   return i > 0 && i < ACommon->Count() ? dynamic_cast<TQELLogPara*>(ACommon->GetItems(i)) : nullptr;
 }
 
+// Deletes from AFirst to ALast where the ends lie in different containers
+// (not two cells of one table): in the innermost container holding both,
+// what CopyItems copies goes, a table an end lies in whole, with every
+// item between; a paragraph an end lies in loses its part of the range,
+// and the first one joins what follows the range, as within one
+// container. With ARevision nothing goes: the text, the tables' too, is
+// marked.
 void DeleteAcross(const TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELRevisionData* ARevision)
 {
   TQELLogParas* common;
