@@ -363,6 +363,29 @@ std::string FormattedRun(const std::string& AProps, const std::string& AText)
          "</w:r>";
 }
 
+// Opens APackage afresh, lets AEdit work on it (tracked when ATracked), undoes
+// everything and expects the main document saved as it was once AOpened
+// had shaped it.
+void ExpectUndoneAsOpened(WriterUndoAdded& F, const std::string& APackage, bool ATracked,
+                          const std::function<void(WriterUndoAdded&)>& AOpened,
+                          const std::function<void(WriterUndoAdded&)>& AEdit)
+{
+  F.TearDown();
+  F.SetUp();
+  F.Open(APackage);
+  if (AOpened) AOpened(F);
+  const std::string opened = DocumentXml(F);
+  if (ATracked) F.Ed()->CommandUI(zocRevisionTrackChanges);
+  AEdit(F);
+  for (int guard = 0; guard < 100 && !F.History()->Empty(); ++guard) F.Key('Z', false, true);
+  if (ATracked) F.Ed()->CommandUI(zocRevisionTrackChanges);
+  const std::string undone = DocumentXml(F);
+  size_t at = 0;
+  while (at < opened.size() && at < undone.size() && opened[at] == undone[at]) ++at;
+  const size_t from = at > 160 ? at - 160 : 0;
+  EXPECT_TRUE(undone == opened) << "opened:\n" << opened.substr(from, 400) << "\nafter undo:\n" << undone.substr(from, 400);
+}
+
 // An empty paragraph keeps the format of its run: text typed there takes
 // it. A deletion, cut or replacement that took the paragraph (or joined
 // it to the one before) gives it back on undo with that format, not with
@@ -425,21 +448,86 @@ TEST_F(WriterUndoAdded, UndoGivesAnEmptyParagraphTheFormatOfItsOwnRun)
     for (const bool tracked : {false, true})
       for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + (inCell ? ", in a cell" : ", in the body") + (tracked ? ", tracked" : ""));
-        TearDown();
-        SetUp();
-        Open(inCell ? cell : body);
-        const std::string opened = DocumentXml(*this);
-        if (tracked) Ed()->CommandUI(zocRevisionTrackChanges);
-        c.Place(*this, inCell);
-        for (const TStep& step : c.Steps) step(*this);
-        for (int guard = 0; guard < 100 && !History()->Empty(); ++guard) Key('Z', false, true);
-        if (tracked) Ed()->CommandUI(zocRevisionTrackChanges);
-        const std::string undone = DocumentXml(*this);
-        size_t at = 0;
-        while (at < opened.size() && at < undone.size() && opened[at] == undone[at]) ++at;
-        const size_t from = at > 160 ? at - 160 : 0;
-        EXPECT_TRUE(undone == opened) << "opened:\n" << opened.substr(from, 400) << "\nafter undo:\n"
-                                      << undone.substr(from, 400);
+        ExpectUndoneAsOpened(*this, inCell ? cell : body, tracked, nullptr, [&c, inCell](WriterUndoAdded& F) {
+          c.Place(F, inCell);
+          for (const TStep& step : c.Steps) step(F);
+        });
+      }
+}
+
+// A paragraph may hold its text in several runs of one format (edits leave
+// it so). Undo of a deletion, cut or replacement over it, and of Return
+// inside it, gives the paragraph back run for run: the runs put back join
+// those around them only where they meet, in the body and in a cell,
+// tracked or not.
+TEST_F(WriterUndoAdded, UndoGivesAParagraphBackRunForRun)
+{
+  const std::string paras = ParaXml(TextRun("Text before")) + ParaXml(FormattedRun("<w:b/>", "Split here and on")) +
+                            ParaXml(TextRun("Text after"));
+  const std::string body = Doc(paras);
+  const std::string cell = Doc(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
+      "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" +
+      paras + "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("After the table")));
+  constexpr uint16_t kVkBack = 0x08, kVkDel = 0x2E, kVkReturn = 0x0D;
+  auto first = [](WriterUndoAdded& F, bool AInCell) {
+    return AInCell ? F.CellPara(0) : static_cast<TQELLogPara*>(F.Main()->GetLogParas()->GetItems(0));
+  };
+  // The bold text in two runs of one format: "Split" and " here and on".
+  auto split = [first](bool AInCell) {
+    return [=](WriterUndoAdded& F) {
+      TQELLogPara* p = first(F, AInCell);
+      TQELLogPara* bold = p->GetParas()->GetParas(p->GetIndex() + 1);
+      TQELCharRun* run = bold->GetItems(0);
+      bold->GetCharRuns()->SplitAndInsert(run, run->GetStartPos() + 5);
+    };
+  };
+  auto select = [first](int32_t AP1, int32_t ACP1, int32_t AP2, int32_t ACP2) {
+    return [=](WriterUndoAdded& F, bool AInCell) {
+      TQELLogPara* p = first(F, AInCell);
+      TQELLogPara* p1 = p->GetParas()->GetParas(p->GetIndex() + AP1);
+      TQELLogPara* p2 = p->GetParas()->GetParas(p->GetIndex() + AP2);
+      TQELLogSelection sel;
+      sel.GetFirst()->Assign(p1, ACP1 < 0 ? p1->EndOfParaPos() : ACP1);
+      sel.GetLast()->Assign(p2, ACP2 < 0 ? p2->EndOfParaPos() : ACP2);
+      F.Ed()->CommandUI(zocSelectSelection, &sel);
+    };
+  };
+  using TPlace = std::function<void(WriterUndoAdded&, bool)>;
+  struct TCase {
+    const char* Name;
+    TPlace Place;
+    std::vector<TStep> Steps;
+  };
+  const TStep del = Press(kVkDel), back = Press(kVkBack), cut = Press('X', false, true), all = Press('A', false, true);
+  const TStep typeQ = [](WriterUndoAdded& F) { F.Type(u"q"); };
+  const TStep paste = [](WriterUndoAdded& F) {
+    WriterUndoAdded::ClipboardRTF("{\\rtf1\\ansi pasted}");
+    F.Key('V', false, true);
+  };
+  const TPlace nowhere = [](WriterUndoAdded&, bool) {};
+  const std::vector<TCase> cases = {
+      {"everything cut", nowhere, {all, cut}},
+      {"everything deleted", nowhere, {all, del}},
+      {"from the text before into the text after deleted", select(0, 3, 2, 3), {del}},
+      {"from the text before into the text after cut", select(0, 3, 2, 3), {cut}},
+      {"from the text before into the text after typed over", select(0, 3, 2, 3), {typeQ}},
+      {"from the text before into the text after pasted over", select(0, 3, 2, 3), {paste}},
+      {"from the text before past the seam deleted", select(0, 3, 1, 8), {back}},
+      {"from before the seam into the text after cut", select(1, 3, 2, 3), {cut}},
+      {"the paragraph with its mark deleted", select(1, 1, 2, 1), {del}},
+      {"Return before the seam", select(1, 3, 1, 3), {Press(kVkReturn)}},
+      {"Return past the seam", select(1, 8, 1, 8), {Press(kVkReturn)}},
+      {"the mark before it deleted", select(0, -1, 0, -1), {del}},
+  };
+  for (const bool inCell : {false, true})
+    for (const bool tracked : {false, true})
+      for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + (inCell ? ", in a cell" : ", in the body") + (tracked ? ", tracked" : ""));
+        ExpectUndoneAsOpened(*this, inCell ? cell : body, tracked, split(inCell), [&c, inCell](WriterUndoAdded& F) {
+          c.Place(F, inCell);
+          for (const TStep& step : c.Steps) step(F);
+        });
       }
 }
 
