@@ -168,6 +168,27 @@ class WriterCaretWalk : public qelwritertest::WriterFixture {
            std::to_string(Main()->GetBookmarks() ? Main()->GetBookmarks()->Count() : 0) + "\n";
     return out;
   }
+  // The characters of the body and of the notes.
+  size_t Chars() const
+  {
+    size_t n = Text().size();
+    for (TQELLogDocEditor* notes : {Main()->GetFootnotes(), Main()->GetEndnotes()})
+      if (notes) n += notes->GetPlainText().size();
+    return n;
+  }
+  // How big the document is: its characters, its paragraphs and tables
+  // (those in the body's list), the notes' characters.
+  std::string Size() const
+  {
+    const TQELLogParasBase* list = Main()->GetLogParas();
+    int32_t tables = 0;
+    for (int32_t i = 0; i < list->Count(); ++i) tables += list->GetItems(i)->Type_() == alptTable;
+    std::ostringstream s;
+    s << Text().size() << " chars, " << list->Count() - tables << " paragraphs, " << tables << " tables";
+    for (TQELLogDocEditor* notes : {Main()->GetFootnotes(), Main()->GetEndnotes()})
+      if (notes) s << ", notes " << notes->GetPlainText().size();
+    return s.str();
+  }
   std::string Where() const
   {
     const TQELCaretLogPhyPosition* caret = Main()->GetCaretPos();
@@ -371,8 +392,9 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
           }
         };
         // A paste never makes the walk's document huge (Select All, copy
-        // and paste doubles it).
-        const bool small = Text().size() < 6000;
+        // and paste doubles it): none while the body and the notes hold
+        // 6,000 characters or more.
+        const bool small = Chars() < 6000;
         if (kind < 124) {
           static const char* const names[] = {"accept", "reject", "accept all", "reject all"};
           static const TQELCommand cmds[] = {zocRevisionAccept, zocRevisionReject, zocRevisionAcceptAll,
@@ -527,7 +549,8 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
         if (TQELLogDocEditor* doc = Ed()->GetFocusDoc(); doc && doc != Main() && doc->GetCaretPos()->FPara)
           focus = ", focus elsewhere, in \"" + U8(doc->GetCaretPos()->FPara->GetPlainText()) + "\" at " +
                   std::to_string(doc->GetCaretPos()->FCharPos);
-        std::fprintf(stderr, "seed %u step %d: %s, %s%s\n", seed, step, what.c_str(), Where().c_str(), focus.c_str());
+        std::fprintf(stderr, "seed %u step %d: %s, %s%s [%s]\n", seed, step, what.c_str(), Where().c_str(), focus.c_str(),
+                     Size().c_str());
       }
       const int32_t failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
       // The history follows every step, in the body or in a note: a
