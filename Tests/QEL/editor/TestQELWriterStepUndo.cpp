@@ -536,7 +536,8 @@ TQELTable* BlockTable(TQELLogParas* ABody, int32_t AItem, bool AInCell)
   return table;
 }
 
-// The first (or last) paragraph of the first (or last) table nested in a cell.
+// The first (AFirst) or the last paragraph of the first table nested in
+// ACell; nil when none is.
 TQELLogPara* NestedEnd(TQELTableCell* ACell, bool AFirst)
 {
   TQELLogParas* paras = ACell->GetParas();
