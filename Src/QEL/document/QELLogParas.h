@@ -680,8 +680,9 @@ class TQELTable : public TQELLogParaItem {
   void MergeCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
   // Every cell in the rectangle of the two cells keeps only its first paragraph's format.
   void SetEmpty(TQELTableCell* ACell1, TQELTableCell* ACell2);
-  // A tracked deletion of the same cells: their text stays, marked deleted
-  // with ARevision (text its own author inserted goes).
+  // A tracked deletion of the same cells: their text (that of the tables
+  // nested in them too) stays, marked deleted with ARevision (text its own
+  // author inserted goes).
   void DeleteText(TQELTableCell* ACell1, TQELTableCell* ACell2, const TQELRevisionData* ARevision);
   // Clamps ARow to the rows, then ACol to that row's cells.
   void SetWithinTable(int32_t& ACol, int32_t& ARow) const;

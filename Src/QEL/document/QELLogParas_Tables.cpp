@@ -583,13 +583,15 @@ void TQELTable::SetEmpty(TQELTableCell* ACell1, TQELTableCell* ACell2)
 
 void TQELTable::DeleteText(TQELTableCell* ACell1, TQELTableCell* ACell2, const TQELRevisionData* ARevision)
 {
+  // Every paragraph of each cell, those of the tables nested there too:
+  // what the untracked deletion takes away with the cell's content.
   ForEachCellIn(this, ACell1, ACell2, [ARevision](TQELTableCell* ACell) {
     TQELLogParas* paras = ACell->GetParas();
-    for (int32_t i = 0; i < paras->Count(); ++i) {
-      auto* para = dynamic_cast<TQELLogPara*>(paras->GetItems(i));
-      if (!para) continue;
+    TQELLogPara* last = paras ? paras->_LastPara() : nullptr;
+    for (TQELLogPara* para = last ? paras->_FirstPara() : nullptr; para; para = RangeNext(para)) {
       para->DeleteText(1, para->EndOfParaPos(), ARevision);
       if (para->Count() == 0) para->AppendPlainText(std::u16string());
+      if (para == last) break;
     }
   });
 }

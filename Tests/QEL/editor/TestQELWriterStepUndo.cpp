@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "EditorTestSupport.h"
+#include "QEL/docx/DocxReaderTestSupport.h"
 #include "QEL/document/QELRevision.h"
 #include "QEL/editor/QELEditor.h"
 #include "QEL/editor/QELUndo.h"
@@ -452,3 +454,249 @@ TEST_F(WriterStepUndo, ASelectionFromANestedTableToAnotherCellTakesTheBlockOfCel
 }
 
 }  // namespace
+
+namespace {
+
+using docxtest::ParaXml;
+using docxtest::TextRun;
+
+// A cell of width 2000 holding AContent (ending with a paragraph), merged
+// down when AMerge is "restart" or "continue".
+std::string CellXml(const std::string& AContent, const std::string& AMerge = "")
+{
+  const std::string merge = AMerge.empty() ? "" : "<w:vMerge w:val=\"" + AMerge + "\"/>";
+  return "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/>" + merge + "</w:tcPr>" + AContent + "</w:tc>";
+}
+// A table of the rows ARows (each a list of cells' XML), its columns 2000 wide.
+std::string TableXml(const std::vector<std::vector<std::string>>& ARows)
+{
+  std::string grid, rows;
+  for (size_t c = 0; c < ARows.front().size(); ++c) grid += "<w:gridCol w:w=\"2000\"/>";
+  for (const auto& row : ARows) {
+    rows += "<w:tr>";
+    for (const std::string& cell : row) rows += cell;
+    rows += "</w:tr>";
+  }
+  return "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid>" + grid + "</w:tblGrid>" + rows +
+         "</w:tbl>";
+}
+std::string TextCell(const std::string& AText, const std::string& AMerge = "")
+{
+  return CellXml(ParaXml(TextRun(AText)), AMerge);
+}
+
+class WriterTrackedCells : public WriterStepUndo {
+ public:
+  void Open(const std::string& APackage)
+  {
+    const std::string path = qeltest::TempDir() + "/tracked-cells.docx";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(APackage.data(), 1, APackage.size(), f);
+    fclose(f);
+    W->LoadFromFile(std::u16string(path.begin(), path.end()));
+    QELLinuxProcessMessages();
+  }
+  // The saved document part, ids of sessions and whitespace between
+  // elements left out.
+  std::string DocumentXml()
+  {
+    const std::string path = SaveDocx("tracked-cells-saved.docx");
+    std::string bytes;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+      char buf[65536];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+      fclose(f);
+    }
+    static const std::regex ids(" (w:rsid[A-Za-z]*|w14:paraId|w14:textId)=\"[^\"]*\"");
+    static const std::regex between(">\\s+<");
+    for (auto& [name, data] : opctest::ReadZip(bytes))
+      if (name == "word/document.xml") return std::regex_replace(std::regex_replace(data, ids, ""), between, "><");
+    return "";
+  }
+  // "Walk", the start of the body's last paragraph, to the clipboard.
+  void Copy()
+  {
+    TQELLogParas* body = Main()->GetLogParas();
+    TQELLogSelection word;
+    word.GetFirst()->Assign(body->GetParas(body->Count() - 1), 1);
+    word.GetLast()->Assign(body->GetParas(body->Count() - 1), 5);
+    Ed()->CommandUI(zocSelectSelection, &word);
+    Key('C', false, true);
+  }
+};
+
+// Where the table the selection spans lies: the body's item AItem, or
+// (AInCell) the first item of the first cell of that item.
+TQELTable* BlockTable(TQELLogParas* ABody, int32_t AItem, bool AInCell)
+{
+  auto* table = dynamic_cast<TQELTable*>(ABody->GetItems(AItem));
+  if (table && AInCell) table = dynamic_cast<TQELTable*>(table->GetCells(0, 0)->GetParas()->GetItems(0));
+  return table;
+}
+
+// The first (AFirst) or the last paragraph of the first table nested in
+// ACell; nil when none is.
+TQELLogPara* NestedEnd(TQELTableCell* ACell, bool AFirst)
+{
+  TQELLogParas* paras = ACell->GetParas();
+  for (int32_t i = 0; i < paras->Count(); ++i)
+    if (auto* t = dynamic_cast<TQELTable*>(paras->GetItems(i)))
+      return AFirst ? t->FirstCell()->GetParas()->_FirstPara() : t->LastCell()->GetParas()->_LastPara();
+  return nullptr;
+}
+
+// A selection from cell (0, 0) of ATable to cell (1, 1): from the second
+// character of the first cell or the start of the table nested there, to
+// the second character of the last cell's last paragraph or of its nested
+// table's last paragraph; nil when there is no such nested table.
+std::unique_ptr<TQELLogSelection> Ends(TQELTable* ATable, bool AFromNested, bool AToNested)
+{
+  TQELTableCell* first = ATable->GetCells(0, 0);
+  TQELTableCell* last = ATable->GetCells(1, 1);
+  TQELLogPara* p1 = AFromNested ? NestedEnd(first, true) : first->GetParas()->GetParas(0);
+  TQELLogPara* p2 = AToNested ? NestedEnd(last, false) : last->GetParas()->_LastPara();
+  if (!p1 || !p2) return nullptr;
+  auto sel = std::make_unique<TQELLogSelection>();
+  sel->GetFirst()->Assign(p1, AFromNested ? 1 : 2);
+  sel->GetLast()->Assign(p2, 2);
+  return sel;
+}
+
+// The block of cells (0, 0) to (1, 1) of ATable, a line a cell: the text of
+// its paragraphs (of nested tables too) but what the commands put in.
+std::string BlockShot(TQELTable* ATable)
+{
+  std::string out;
+  for (int32_t r = 0; r <= 1; ++r)
+    for (int32_t c = 0; c <= 1; ++c) {
+      TQELLogParas* paras = ATable->GetCells(c, r)->GetParas();
+      std::string text;
+      TQELLogPara* last = paras->_LastPara();
+      for (TQELLogPara* p = paras->_FirstPara(); p; p = RangeNext(p)) {
+        for (int32_t i = 0; i < p->Count(); ++i) text += U8(p->GetItems(i)->GetText());
+        if (p == last) break;
+      }
+      out += "cell: " + std::regex_replace(text, std::regex("Walk|7"), "") + "\n";
+    }
+  return out;
+}
+
+}  // namespace
+
+// Under tracking, a selection from one cell to another of the same table
+// (its ends in the cells' own text or in tables nested there; the table in
+// the body or in a cell; a cell merged down over the next row) takes the
+// block of cells between them: every character of the block, the text of
+// nested tables too, is marked deleted by Delete, Backspace, Cut, typing
+// and a paste over it. Accepting every change leaves the cells empty, as
+// the untracked deletion does; rejecting every change, or the command's
+// undo, gives back the document as it was.
+TEST_F(WriterTrackedCells, ATrackedDeletionOfABlockOfCellsMarksTheTextOfNestedTables)
+{
+  const std::string nested = TableXml({{TextCell("n1"), TextCell("n2")}, {TextCell("n3"), TextCell("n4")}});
+  const std::string deeper = TableXml({{CellXml(ParaXml(TextRun("d1")) + nested + ParaXml(TextRun("d2")))}});
+  // a1 holds text, a table and text; b2 a table (holding another) first.
+  const std::string grid = TableXml({{CellXml(ParaXml(TextRun("a1")) + nested + ParaXml(TextRun("a1 end"))),
+                                      TextCell("b1")},
+                                     {TextCell("a2"), CellXml(deeper + ParaXml(TextRun("b2")))}});
+  // a1 merged down over a2, which holds a table and text of its own.
+  const std::string merged = TableXml({{CellXml(ParaXml(TextRun("a1")) + nested + ParaXml(TextRun("a1 end")), "restart"),
+                                        TextCell("b1")},
+                                       {CellXml(nested + ParaXml(TextRun("a2")), "continue"), TextCell("b2")},
+                                       {TextCell("a3"), TextCell("b3")}});
+  const std::string after = ParaXml(TextRun("Walk on"));
+  struct TDoc {
+    const char* Name;
+    std::string Package;
+    bool InCell;
+  };
+  const std::vector<TDoc> docs = {
+      {"in the body", docxtest::MakeDocx(grid + after), false},
+      {"in a cell", docxtest::MakeDocx(TableXml({{CellXml(grid + ParaXml(TextRun("below")))}}) + after), true},
+      {"merged down", docxtest::MakeDocx(merged + after), false},
+  };
+  // The selection's ends: the first cell's text or its nested table, the
+  // last cell of the block's last paragraph or its nested table.
+  struct TEnds {
+    const char* Name;
+    bool FromNested, ToNested;
+  };
+  const std::vector<TEnds> ends = {{"text to text", false, false},
+                                   {"nested table to text", true, false},
+                                   {"text to nested table", false, true}};
+  enum TAfter { aaCheck, aaAccept, aaReject, aaUndo };
+  for (const TDoc& doc : docs)
+    for (const TEnds& end : ends)
+      for (const OverCommand& command : OverCommands())
+        for (const TAfter then : {aaCheck, aaAccept, aaReject, aaUndo}) {
+          SCOPED_TRACE(std::string(doc.Name) + ", " + end.Name + ", " + command.Name + ", " +
+                       (then == aaCheck ? "marks" : then == aaAccept ? "Accept All" : then == aaReject ? "Reject All" : "Ctrl+Z"));
+          Open(doc.Package);
+          const std::string opened = DocumentXml();
+          Copy();
+          TQELTable* table = BlockTable(Main()->GetLogParas(), 0, doc.InCell);
+          ASSERT_NE(table, nullptr);
+          std::unique_ptr<TQELLogSelection> sel = Ends(table, end.FromNested, end.ToNested);
+          if (!sel) continue;  // no table in that cell
+          Track(true);
+          Ed()->CommandUI(zocSelectSelection, sel.get());
+          QELLinuxProcessMessages();
+          command.Run(*this);
+          QELLinuxProcessMessages();
+          switch (then) {
+            case aaCheck: {
+              // Every character of the block's cells is marked (deleted, or
+              // put in by the command).
+              std::string live;
+              int32_t marked = 0;
+              for (int32_t r = 0; r <= 1; ++r)
+                for (int32_t c = 0; c <= 1; ++c) {
+                  TQELLogParas* paras = table->GetCells(c, r)->GetParas();
+                  TQELLogPara* p2 = paras->_LastPara();
+                  for (TQELLogPara* p = paras->_FirstPara(); p; p = RangeNext(p)) {
+                    for (int32_t i = 0; i < p->Count(); ++i) {
+                      const TQELCharRun* run = p->GetItems(i);
+                      if (run->GetText().empty()) continue;
+                      if (!run->GetRevision())
+                        live += U8(run->GetText()) + " ";
+                      else if (run->GetRevision()->FRevType == artDelete)
+                        ++marked;
+                    }
+                    if (p == p2) break;
+                  }
+                }
+              EXPECT_EQ(live, "") << "text of the block left unmarked";
+              EXPECT_GT(marked, 0) << "nothing marked deleted";
+              break;
+            }
+            case aaAccept: {
+              Ed()->CommandUI(zocRevisionAcceptAll);
+              QELLinuxProcessMessages();
+              const std::string accepted = BlockShot(table);
+              // The same command untracked.
+              Open(doc.Package);
+              Copy();
+              table = BlockTable(Main()->GetLogParas(), 0, doc.InCell);
+              Ed()->CommandUI(zocSelectSelection, Ends(table, end.FromNested, end.ToNested).get());
+              QELLinuxProcessMessages();
+              command.Run(*this);
+              QELLinuxProcessMessages();
+              EXPECT_EQ(accepted, BlockShot(table)) << "Accept All left other than the untracked deletion";
+              break;
+            }
+            case aaReject:
+              Ed()->CommandUI(zocRevisionRejectAll);
+              QELLinuxProcessMessages();
+              EXPECT_EQ(DocumentXml(), opened) << "Reject All did not give back the document";
+              break;
+            case aaUndo:
+              Key('Z', false, true);
+              QELLinuxProcessMessages();
+              EXPECT_EQ(DocumentXml(), opened) << "the undo did not give back the document";
+              break;
+          }
+          Track(false);
+        }
+}
