@@ -1178,8 +1178,11 @@ void DeleteKeepingEndMarks(const TQELLogPos* AFirst, const TQELLogPos* ALast, co
     const bool inFirst = runs == p1->GetCharRuns(), inLast = runs == p2->GetCharRuns();
     if (inFirst || inLast) return (!inFirst || at >= cp1) && (!inLast || at <= cp2);
     if (!gathered && p1 != p2) {
+      // Not reached (the ends in containers read apart): none counts.
       gathered = true;
-      for (TQELLogPara* p = ReadingNext(p1); p && p != p2; p = ReadingNext(p)) between.insert(p->GetCharRuns());
+      TQELLogPara* p = ReadingNext(p1);
+      for (; p && p != p2; p = ReadingNext(p)) between.insert(p->GetCharRuns());
+      if (!p) between.clear();
     }
     return between.count(runs) > 0;
   };
