@@ -902,6 +902,13 @@ TEST_F(WriterUndoParts, ADeletionLeavesTheMarksAtItsEndsWhoseFieldReachesOut)
                   "<w:bookmarkEnd w:id=\"1\"/>") +
           ParaXml(TextRun("Last paragraph.")),
       {{"word/comments.xml", kCommentsPart, "comments", ""}});
+  // A bookmark and a comment that end right at a paragraph's start.
+  const std::string endsFirst = Doc(
+      ParaXml(TextRun("Alpha ") + "<w:bookmarkStart w:id=\"0\" w:name=\"before\"/>" + TextRun("one")) +
+          ParaXml("<w:bookmarkEnd w:id=\"0\"/>" + TextRun("beta")) +
+          ParaXml(TextRun("Gamma ") + "<w:commentRangeStart w:id=\"0\"/>" + TextRun("two")) +
+          ParaXml("<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>" + TextRun("delta")),
+      {{"word/comments.xml", kCommentsPart, "comments", ""}});
   const std::string inNote = Doc(
       ParaXml(TextRun("Body with a foot note") + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr>"
                                                   "<w:footnoteReference w:id=\"1\"/></w:r>"),
@@ -986,6 +993,12 @@ TEST_F(WriterUndoParts, ADeletionLeavesTheMarksAtItsEndsWhoseFieldReachesOut)
       {"a comment's start, Backspace", marks, {lastOf(2, 0), Press(kVkBack)}, body},
       {"a comment's start, tracked Cut", marks, {TrackOn(), lastOf(2, 2), PressCtrl('X')}, keptUnmarked},
       {"a comment's end, Delete", marks, {firstOf(3, 3, 3), Press(kVkDel)}, body},
+      {"a bookmark's end at a paragraph's start, Delete", endsFirst, {firstOf(1, 1, 2), Press(kVkDel)}, body},
+      {"a bookmark's end at a paragraph's start, Backspace", endsFirst,
+       {firstOf(1, 2, 0), Press(kVkBack)}, body},
+      {"a bookmark's end at a paragraph's start, tracked Cut", endsFirst,
+       {TrackOn(), firstOf(1, 1, 2), PressCtrl('X')}, keptUnmarked},
+      {"a comment's end at a paragraph's start, Delete", endsFirst, {firstOf(3, 1, 2), Press(kVkDel)}, body},
       {"a bookmark's start in a foot note, Backspace", inNote, {endOfNote, Press(kVkBack)},
        kept("word/footnotes.xml")},
       {"a bookmark wholly selected", marks, {lastOf(4, 6), Press(kVkDel)}, insideGone},
