@@ -1109,8 +1109,13 @@ void TQELLogPara::DeleteText(int32_t ACharPos1, int32_t ACharPos2, const TQELRev
   TQELCharRun* first = MakeInsertionPoint(ACharPos1, false);
   TQELCharRun* last = MakeInsertionPoint(ACharPos2, true);
   if (!first || !last || first->GetParent() != runs || last->GetParent() != runs) return;
-  const int32_t i1 = first->GetIndex();
-  const int32_t i2 = last->GetIndex();
+  int32_t i1 = first->GetIndex();
+  int32_t i2 = last->GetIndex();
+  const TQELDeletionEndMarks* ends = TQELDeletionEndMarks::Current();
+  if (ends) {
+    while (i1 > 0 && ends->Take.count(runs->GetItems(i1 - 1))) --i1;
+    while (i2 + 1 < Count() && ends->Take.count(runs->GetItems(i2 + 1))) ++i2;
+  }
   // A paragraph whose every run goes keeps one, empty, in the format of
   // the first text deleted: otherwise the run it is given again inherits
   // the paragraph before's format, which text typed there then takes.
@@ -1128,6 +1133,7 @@ void TQELLogPara::DeleteText(int32_t ACharPos1, int32_t ACharPos2, const TQELRev
     runs->BeginUpdate();
     for (int32_t i = i2; i >= i1; --i) {
       TQELCharRun* r = runs->GetItems(i);
+      if (ends && ends->Keep.count(r)) continue;
       if (!ARevision) {
         runs->Delete(i);
         continue;
@@ -1152,6 +1158,14 @@ void TQELLogPara::DeleteText(int32_t ACharPos1, int32_t ACharPos2, const TQELRev
   InvalidateFind();
   FireDirty();
 }
+
+namespace {
+thread_local const TQELDeletionEndMarks* tDeletionEndMarks = nullptr;
+}
+
+TQELDeletionEndMarks::TQELDeletionEndMarks() : FOuter(tDeletionEndMarks) { tDeletionEndMarks = this; }
+TQELDeletionEndMarks::~TQELDeletionEndMarks() { tDeletionEndMarks = FOuter; }
+const TQELDeletionEndMarks* TQELDeletionEndMarks::Current() { return tDeletionEndMarks; }
 
 void TQELLogPara::ForgetRemovedRuns()
 {
@@ -1409,14 +1423,18 @@ void TQELLogPara::ApplyRevision(const TQELRevisionData* ARevision, int32_t AChar
   if (!first || !last) return;
   const int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
   // The range's characters are marked, not the marks without a place that
-  // stand after its last one (those ending a paragraph that text typed
-  // there went in before).
-  int32_t lastText = i1;
+  // stand before its first one or after its last one (those ending a
+  // paragraph that text typed there went in before, those starting one
+  // that text typed at its start went in after).
+  int32_t firstText = -1, lastText = i1;
   for (int32_t i = i1; i <= i2 && i < Count(); ++i)
-    if (GetItems(i)->Len() > 0) lastText = i;
+    if (GetItems(i)->Len() > 0) {
+      if (firstText < 0) firstText = i;
+      lastText = i;
+    }
   for (int32_t i = i1; i <= i2 && i < Count(); ++i) {
     TQELCharRun* r = GetItems(i);
-    if (i > lastText && r->Len() == 0 && !r->CanDelete()) continue;
+    if ((i > lastText || i < firstText) && r->Len() == 0 && !r->CanDelete()) continue;
     r->AddRevision(ARevision->Clone());
   }
   FCharRuns->Combine2(std::max(0, i1 - 1), std::min(Count() - 1, i2 + 1));

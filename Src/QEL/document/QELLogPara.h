@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/Types.h"
@@ -430,4 +431,22 @@ class TQELLogPara : public TQELLogParaItem {
   std::unique_ptr<TQELPhyRows> FRows;
   std::unique_ptr<TQELGraphicObjList> FGraphics;
   std::unique_ptr<TQELParaFrame> FFrame;
+};
+
+// The marks without a place (a field's characters, a bookmark's or a
+// comment's ends) standing at the two ends of a deletion, sorted: while
+// one of these lives, TQELLogPara::DeleteText takes the marks of Take that
+// stand next to its range along and leaves those of Keep where they stand,
+// tracked or not. DeleteKeepingEndMarks fills one.
+class TQELDeletionEndMarks {
+ public:
+  TQELDeletionEndMarks();
+  ~TQELDeletionEndMarks();
+  TQELDeletionEndMarks(const TQELDeletionEndMarks&) = delete;
+  TQELDeletionEndMarks& operator=(const TQELDeletionEndMarks&) = delete;
+  static const TQELDeletionEndMarks* Current();
+  std::unordered_set<const TQELCharRun*> Take, Keep;
+
+ private:
+  const TQELDeletionEndMarks* FOuter;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -564,7 +565,7 @@ void TQELLogSelection::Delete(const TQELRevisionData* ARevision)
     TQELTableCell* c1 = FFirst->FPara->Cell();
     TQELTableCell* c2 = FLast->FPara->Cell();
     if ((!c1 && !c2) || c1 == c2) {
-      DeleteRange(FFirst.get(), FLast.get(), ARevision);
+      DeleteKeepingEndMarks(FFirst.get(), FLast.get(), [&] { DeleteRange(FFirst.get(), FLast.get(), ARevision); });
     } else if (EndCells(c1, c2)) {
       TQELRootData* root = qeldoc::RootDataOf(FFirst->FPara);
       if (!root || !root->ProtectionEnforced()) {
@@ -575,7 +576,8 @@ void TQELLogSelection::Delete(const TQELRevisionData* ARevision)
       }
     } else {
       TQELRootData* root = qeldoc::RootDataOf(FFirst->FPara);
-      if (!root || !root->ProtectionEnforced()) DeleteAcross(FFirst.get(), FLast.get(), ARevision);
+      if (!root || !root->ProtectionEnforced())
+        DeleteKeepingEndMarks(FFirst.get(), FLast.get(), [&] { DeleteAcross(FFirst.get(), FLast.get(), ARevision); });
     }
     Clear();
     return;
@@ -1140,14 +1142,76 @@ bool TQELLogSelections::SetPosToOutside(TQELLogPos* APos) const
   return true;
 }
 
+void DeleteKeepingEndMarks(const TQELLogPos* AFirst, const TQELLogPos* ALast, const std::function<void()>& ADelete)
+{
+  TQELLogPara* p1 = AFirst ? AFirst->FPara : nullptr;
+  TQELLogPara* p2 = ALast ? ALast->FPara : nullptr;
+  if (!p1 || !p2 || (p1 == p2 && ALast->FCharPos <= AFirst->FCharPos)) {
+    ADelete();
+    return;
+  }
+  const int32_t cp1 = std::max(1, AFirst->FCharPos);
+  const int32_t cp2 = std::min(ALast->FCharPos, p2->EndOfParaPos());
+  // The marks of a field, bookmark or comment standing at each end.
+  auto marksAt = [](TQELLogPara* APara, int32_t ACP) {
+    std::unordered_set<const TQELCharRun*> out;
+    TQELCharRuns* runs = APara->GetCharRuns();
+    runs->Reindex();
+    runs->Sync(0);
+    for (int32_t i = 0; i < runs->Count(); ++i) {
+      const TQELCharRun* r = runs->GetItems(i);
+      if (r->Type_() == acrtLinked && r->Len() == 0 && r->GetStartPos() == ACP) out.insert(r);
+    }
+    return out;
+  };
+  const std::unordered_set<const TQELCharRun*> lead = marksAt(p1, cp1), trail = marksAt(p2, cp2);
+  if (lead.empty() && trail.empty()) {
+    ADelete();
+    return;
+  }
+  // The run lists of the paragraphs between the ends, gathered once asked.
+  std::unordered_set<const TQELCharRuns*> between;
+  bool gathered = false;
+  auto inside = [&](const TQELCharRun* AMark) {
+    const TQELCharRuns* runs = AMark->GetParent();
+    const int32_t at = AMark->GetStartPos();
+    const bool inFirst = runs == p1->GetCharRuns(), inLast = runs == p2->GetCharRuns();
+    if (inFirst || inLast) return (!inFirst || at >= cp1) && (!inLast || at <= cp2);
+    if (!gathered && p1 != p2) {
+      // Not reached (the ends in containers read apart): none counts.
+      gathered = true;
+      TQELLogPara* p = ReadingNext(p1);
+      for (; p && p != p2; p = ReadingNext(p)) between.insert(p->GetCharRuns());
+      if (!p) between.clear();
+    }
+    return between.count(runs) > 0;
+  };
+  TQELDeletionEndMarks ends;
+  for (const auto* side : {&lead, &trail})
+    for (const TQELCharRun* mark : *side) {
+      // Wholly in the range: every mark of its chain in it, and not all
+      // of them at one end (a bookmark without text at an end stays).
+      bool whole = true, oneEnd = true;
+      for (const TQELCharRunLinked* m = static_cast<const TQELCharRunLinked*>(mark)->GetFirst(); m && whole;
+           m = m->GetLinkedNext()) {
+        if (!m->GetParent()) continue;  // a keeper held for undo stands nowhere
+        whole = side->count(m) > 0 || inside(m);
+        if (!side->count(m)) oneEnd = false;
+      }
+      (whole && !oneEnd ? ends.Take : ends.Keep).insert(mark);
+    }
+  ADelete();
+}
+
 void DeleteText(TQELLogParas* AParas, const TQELLogSelection* ASelection, const TQELRevisionData* ARevision)
 {
   if (!AParas || !ASelection) return;
-  if (ASelection->SpansTables()) {
-    DeleteAcross(ASelection->GetFirst(), ASelection->GetLast(), ARevision);
-    return;
-  }
-  AParas->DeleteText(ASelection->GetFirst(), ASelection->GetLast(), ARevision);
+  DeleteKeepingEndMarks(ASelection->GetFirst(), ASelection->GetLast(), [&] {
+    if (ASelection->SpansTables())
+      DeleteAcross(ASelection->GetFirst(), ASelection->GetLast(), ARevision);
+    else
+      AParas->DeleteText(ASelection->GetFirst(), ASelection->GetLast(), ARevision);
+  });
 }
 
 TQELNumberings* qeldoc::NumberingsOf(const TQELLogPara* APara)

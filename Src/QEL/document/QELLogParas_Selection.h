@@ -201,3 +201,9 @@ class TQELLogSelections : public TObjectList<TQELLogSelection> {
 // first end; a range that spans tables in the container holding both
 // ends); with ARevision the change is tracked.
 void DeleteText(TQELLogParas* AParas, const TQELLogSelection* ASelection, const TQELRevisionData* ARevision);
+// Runs ADelete, the deletion of the range AFirst..ALast, leaving the marks
+// without a place that stand at the range's two ends where they stand
+// unless what they belong to (a field, a bookmark, a comment) lies wholly
+// in the range: a field's start after a paragraph's deleted last
+// characters stays, a bookmark selected with its text goes with it.
+void DeleteKeepingEndMarks(const TQELLogPos* AFirst, const TQELLogPos* ALast, const std::function<void()>& ADelete);

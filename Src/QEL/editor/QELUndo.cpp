@@ -727,7 +727,12 @@ void TQELUndo::UndoMarks(TQELUndoDataMarks* AUndo)
     for (TQELCharRunLinked* m : linked)
       if (!kept.count(m)) {
         TQELCharRunLinked::LinkChain({m}, 1, nullptr);
-        m->GetParent()->Delete(m->GetIndex());
+        TQELCharRuns* runs = m->GetParent();
+        runs->Delete(m->GetIndex());
+        // The text it stood between is one run again (a mark a deletion
+        // left at its place has text undo put back on both sides).
+        runs->Reindex();
+        runs->Combine2();
       }
     if (TQELFieldSelectionImpl* sel = FieldRangeOf(field)) {
       if (chain.RangeFirst >= 0) {

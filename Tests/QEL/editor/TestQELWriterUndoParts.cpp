@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -100,6 +101,8 @@ class WriterUndoParts : public qelwritertest::WriterFixture {
     W->GetEditor()->CommandUI(zocSelectSelection, &sel);
   }
   TQELLogPara* BodyPara(int32_t AItem) { return static_cast<TQELLogPara*>(Main()->GetLogParas()->GetItems(AItem)); }
+  // The marks of each part as opened (see MarkSkeleton).
+  std::map<std::string, std::string> OpenedMarks;
 };
 
 using TStep = std::function<void(WriterUndoParts&)>;
@@ -146,6 +149,21 @@ std::string Difference(const std::string& A, const std::string& B)
   return "opened:\n" + around(A) + "\nafter undo:\n" + around(B);
 }
 
+// The marks of a saved part in their order, "|" where a paragraph begins:
+// field characters, instructions, bookmark and comment ends.
+std::string MarkSkeleton(const std::string& APart)
+{
+  static const std::regex mark(
+      "<w:p[ >]|fldCharType=\"[a-z]+\"|<w:instrText|<w:bookmark(Start|End)|<w:commentRange(Start|End)|"
+      "<w:commentReference");
+  std::string out;
+  for (auto it = std::sregex_iterator(APart.begin(), APart.end(), mark); it != std::sregex_iterator(); ++it) {
+    const std::string m = it->str();
+    out += m.rfind("<w:p", 0) == 0 && m.size() == 5 ? std::string("|") : m + " ";
+  }
+  return out;
+}
+
 void RunCase(WriterUndoParts& F, const PartsCase& ACase)
 {
   SCOPED_TRACE(ACase.Name);
@@ -155,6 +173,8 @@ void RunCase(WriterUndoParts& F, const PartsCase& ACase)
     F.Open(ACase.Package);
     const auto opened = F.Parts();
     ASSERT_EQ(F.Parts(), opened) << "two saves of the opened document differ";
+    F.OpenedMarks.clear();
+    for (const auto& [name, data] : opened) F.OpenedMarks[name] = MarkSkeleton(data);
     for (const TStep& step : ACase.Steps) step(F);
     if (ACase.Check) ACase.Check(F);
     F.UndoAll();
@@ -842,6 +862,149 @@ TEST_F(WriterUndoParts, UndoAtTheEndOfAParagraphKeepsTheMarksThatEndIt)
       {"a comment's end, typed, tracked", marks, {TrackOn(), endOf(1), TypeText(u"h")}, {}},
       {"a comment's end, Return", marks, {endOf(1), Press(0x0D)}, {}},
       {"a bookmark's end in a foot note, typed", inNote, {endOfNote, TypeText(u"h")}, {}},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
+}  // namespace writerundoparts
+
+namespace writerundoparts {
+
+// A deletion whose range ends right before zero-length marks (a field's
+// start and instruction at a paragraph's end, a bookmark's or comment's
+// start), or begins right after some (a bookmark's or comment's end),
+// leaves those whose field, bookmark or comment reaches beyond the range
+// where they stood: Backspace, Delete, Cut, typing or pasting over,
+// tracked or not, in the body, a cell or a note. What lies wholly inside
+// goes with the range. A full undo gives the document back as opened.
+TEST_F(WriterUndoParts, ADeletionLeavesTheMarksAtItsEndsWhoseFieldReachesOut)
+{
+  const std::string fieldParas =
+      ParaXml(TextRun("Start text before the field.") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+              "<w:r><w:instrText xml:space=\"preserve\"> IF 1 = 1 \"yes\" \"no\" </w:instrText></w:r>") +
+      ParaXml(TextRun("Between.")) +
+      ParaXml("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + TextRun("yes") +
+              "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + TextRun(" and after the field."));
+  const std::string field = Doc(fieldParas + ParaXml(TextRun("Last paragraph.")));
+  const std::string cellField = Doc(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/>"
+      "</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" +
+      fieldParas + "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("Last paragraph.")));
+  // A bookmark and a comment that begin at a paragraph's end and end after
+  // the first characters of the next one.
+  const std::string marks = Doc(
+      ParaXml(TextRun("Alpha") + "<w:bookmarkStart w:id=\"0\" w:name=\"over\"/>") +
+          ParaXml(TextRun("be") + "<w:bookmarkEnd w:id=\"0\"/>" + TextRun("ta")) +
+          ParaXml(TextRun("Gamma") + "<w:commentRangeStart w:id=\"0\"/>") +
+          ParaXml(TextRun("de") + "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>" +
+                  TextRun("lta")) +
+          ParaXml(TextRun("A ") + "<w:bookmarkStart w:id=\"1\" w:name=\"inside\"/>" + TextRun("marked") +
+                  "<w:bookmarkEnd w:id=\"1\"/>") +
+          ParaXml(TextRun("Last paragraph.")),
+      {{"word/comments.xml", kCommentsPart, "comments", ""}});
+  // A bookmark and a comment that end right at a paragraph's start.
+  const std::string endsFirst = Doc(
+      ParaXml(TextRun("Alpha ") + "<w:bookmarkStart w:id=\"0\" w:name=\"before\"/>" + TextRun("one")) +
+          ParaXml("<w:bookmarkEnd w:id=\"0\"/>" + TextRun("beta")) +
+          ParaXml(TextRun("Gamma ") + "<w:commentRangeStart w:id=\"0\"/>" + TextRun("two")) +
+          ParaXml("<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>" + TextRun("delta")),
+      {{"word/comments.xml", kCommentsPart, "comments", ""}});
+  const std::string inNote = Doc(
+      ParaXml(TextRun("Body with a foot note") + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr>"
+                                                  "<w:footnoteReference w:id=\"1\"/></w:r>"),
+      {{"word/footnotes.xml",
+        WordPart("footnotes",
+                 "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+                 "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/>"
+                 "</w:r></w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" +
+                     TextRun(" The note") + "<w:bookmarkStart w:id=\"0\" w:name=\"noted\"/></w:p><w:p>" +
+                     TextRun("goes on") + "<w:bookmarkEnd w:id=\"0\"/></w:p></w:footnote>"),
+        "footnotes", ""}});
+  // The last ACount characters of body item AItem (of the first cell's
+  // first paragraph with ACell) selected, or the caret at its end.
+  auto lastOf = [](int32_t AItem, int32_t ACount, bool ACell = false) {
+    return [=](WriterUndoParts& F) {
+      TQELLogPara* p = ACell ? F.CellPara(0, 0, 0) : F.BodyPara(AItem);
+      F.Select(p, p->EndOfParaPos() - ACount, p, p->EndOfParaPos());
+    };
+  };
+  auto firstOf = [](int32_t AItem, int32_t AFrom, int32_t ACount) {
+    return [=](WriterUndoParts& F) {
+      TQELLogPara* p = F.BodyPara(AItem);
+      F.Select(p, AFrom, p, AFrom + ACount);
+    };
+  };
+  auto endOfNote = [](WriterUndoParts& F) {
+    TQELLogDocEditor* notes = F.Main()->GetFootnotes();
+    F.W->GetEditor()->SetFocusDoc(notes);
+    TQELLogPara* p = nullptr;
+    for (TQELLogPara* q = notes->GetLogParas()->First(); q; q = ReadingNext(q))
+      if (q->GetText().find(u"The note") != std::u16string::npos) p = q;
+    ASSERT_TRUE(p);
+    F.Select(p, p->EndOfParaPos(), p, p->EndOfParaPos());
+  };
+  auto copyLast = [](WriterUndoParts& F) {
+    F.Key(kVkEnd, false, true);
+    F.Key(kVkHome, true);
+    F.Ctrl('C');
+  };
+  // The marks stand where they stood when the document was opened.
+  auto kept = [](const char* APart) {
+    return [APart](WriterUndoParts& F) { EXPECT_EQ(MarkSkeleton(F.Part(APart)), F.OpenedMarks[APart]); };
+  };
+  auto body = kept("word/document.xml");
+  // Tracked, the marks that stayed are not marked deleted either: accepting
+  // the deletion would take them.
+  auto keptUnmarked = [body](WriterUndoParts& F) {
+    body(F);
+    for (TQELLogPara* p = F.Main()->GetLogParas()->First(); p; p = ReadingNext(p))
+      for (int32_t i = 0; i < p->Count(); ++i) {
+        const TQELCharRun* r = p->GetItems(i);
+        const TQELRevisionData* rev = r->GetRevision();
+        EXPECT_FALSE(r->Type_() == acrtLinked && rev && rev->Removes())
+            << "a mark marked deleted in paragraph " << p->GetIndex();
+      }
+  };
+  // The bookmark "inside" went with its text, every other mark stayed.
+  auto insideGone = [](WriterUndoParts& F) {
+    std::string was = F.OpenedMarks["word/document.xml"];
+    const std::string inside = "|<w:bookmarkStart <w:bookmarkEnd |";
+    const size_t at = was.find(inside);
+    ASSERT_NE(at, std::string::npos) << was;
+    was.replace(at, inside.size(), "||");
+    EXPECT_EQ(MarkSkeleton(F.Part("word/document.xml")), was);
+  };
+  const std::vector<PartsCase> cases = {
+      {"a field's start, Backspace", field, {lastOf(0, 0), Press(kVkBack)}, body},
+      {"a field's start, Delete", field, {lastOf(0, 0), Press(kVkLeft), Press(kVkDel)}, body},
+      {"a field's start, selection deleted", field, {lastOf(0, 6), Press(kVkDel)}, body},
+      {"a field's start, Cut", field, {lastOf(0, 6), PressCtrl('X')}, body},
+      {"a field's start, typed over", field, {lastOf(0, 6), TypeText(u"X")}, body},
+      {"a field's start, pasted over", field, {copyLast, lastOf(0, 6), PressCtrl('V')}, body},
+      {"a field's start, tracked Backspace", field, {TrackOn(), lastOf(0, 0), Press(kVkBack)}, keptUnmarked},
+      {"a field's start, tracked selection deleted", field, {TrackOn(), lastOf(0, 6), Press(kVkDel)}, keptUnmarked},
+      {"a field's start, tracked typed over", field, {TrackOn(), lastOf(0, 6), TypeText(u"X")}, keptUnmarked},
+      {"a field's start in a cell, Backspace", cellField, {lastOf(0, 0, true), Press(kVkBack)}, body},
+      {"a field's start in a cell, Cut", cellField, {lastOf(0, 6, true), PressCtrl('X')}, body},
+      {"a bookmark's start, Backspace", marks, {lastOf(0, 0), Press(kVkBack)}, body},
+      {"a bookmark's start, typed over", marks, {lastOf(0, 3), TypeText(u"X")}, body},
+      {"a bookmark's end, Delete", marks, {firstOf(1, 3, 2), Press(kVkDel)}, body},
+      {"a bookmark's end, tracked Delete", marks, {TrackOn(), firstOf(1, 3, 2), Press(kVkDel)}, keptUnmarked},
+      {"a comment's start, Backspace", marks, {lastOf(2, 0), Press(kVkBack)}, body},
+      {"a comment's start, tracked Cut", marks, {TrackOn(), lastOf(2, 2), PressCtrl('X')}, keptUnmarked},
+      {"a comment's end, Delete", marks, {firstOf(3, 3, 3), Press(kVkDel)}, body},
+      {"a bookmark's end at a paragraph's start, Delete", endsFirst, {firstOf(1, 1, 2), Press(kVkDel)}, body},
+      {"a bookmark's end at a paragraph's start, Backspace", endsFirst,
+       {firstOf(1, 2, 0), Press(kVkBack)}, body},
+      {"a bookmark's end at a paragraph's start, tracked Cut", endsFirst,
+       {TrackOn(), firstOf(1, 1, 2), PressCtrl('X')}, keptUnmarked},
+      {"a comment's end at a paragraph's start, Delete", endsFirst, {firstOf(3, 1, 2), Press(kVkDel)}, body},
+      {"a bookmark's start in a foot note, Backspace", inNote, {endOfNote, Press(kVkBack)},
+       kept("word/footnotes.xml")},
+      {"a bookmark wholly selected", marks, {lastOf(4, 6), Press(kVkDel)}, insideGone},
+      {"a bookmark wholly selected, Cut", marks, {lastOf(4, 6), PressCtrl('X')}, insideGone},
+      {"Select All, Delete", marks, {PressCtrl('A'), Press(kVkDel)},
+       [](WriterUndoParts& F) { EXPECT_EQ(MarkSkeleton(F.Part("word/document.xml")), "|"); }},
   };
   for (const PartsCase& c : cases) RunCase(*this, c);
 }
