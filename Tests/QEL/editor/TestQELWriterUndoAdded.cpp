@@ -386,6 +386,75 @@ void ExpectUndoneAsOpened(WriterUndoAdded& F, const std::string& APackage, bool 
   EXPECT_TRUE(undone == opened) << "opened:\n" << opened.substr(from, 400) << "\nafter undo:\n" << undone.substr(from, 400);
 }
 
+// APara's paragraphs in the one cell of a table, with a paragraph after it.
+std::string InACell(const std::string& AParas)
+{
+  return Doc("<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
+             "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" +
+             AParas + "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("After the table")));
+}
+
+// The first paragraph of the body or of the cell.
+TQELLogPara* FirstPara(WriterUndoAdded& F, bool AInCell)
+{
+  return AInCell ? F.CellPara(0) : static_cast<TQELLogPara*>(F.Main()->GetLogParas()->GetItems(0));
+}
+
+// Where a case starts, in the body or in the cell.
+using TPlace = std::function<void(WriterUndoAdded&, bool)>;
+
+// Selects from paragraph AP1 (counted from the first), place ACP1, to
+// paragraph AP2, place ACP2 (-1: the paragraph's end).
+TPlace SelectBetween(int32_t AP1, int32_t ACP1, int32_t AP2, int32_t ACP2)
+{
+  return [=](WriterUndoAdded& F, bool AInCell) {
+    TQELLogPara* p = FirstPara(F, AInCell);
+    TQELLogPara* p1 = p->GetParas()->GetParas(p->GetIndex() + AP1);
+    TQELLogPara* p2 = p->GetParas()->GetParas(p->GetIndex() + AP2);
+    TQELLogSelection sel;
+    sel.GetFirst()->Assign(p1, ACP1 < 0 ? p1->EndOfParaPos() : ACP1);
+    sel.GetLast()->Assign(p2, ACP2 < 0 ? p2->EndOfParaPos() : ACP2);
+    F.Ed()->CommandUI(zocSelectSelection, &sel);
+  };
+}
+
+// Types "q"; pastes a plain "pasted".
+TStep TypeQ()
+{
+  return [](WriterUndoAdded& F) { F.Type(u"q"); };
+}
+TStep PastePlain()
+{
+  return [](WriterUndoAdded& F) {
+    WriterUndoAdded::ClipboardRTF("{\\rtf1\\ansi pasted}");
+    F.Key('V', false, true);
+  };
+}
+
+struct TPlacedCase {
+  const char* Name;
+  TPlace Place;
+  std::vector<TStep> Steps;
+};
+
+// Each case in the body and in the cell, tracked or not, undone as far as
+// it goes; AOpened shapes the document once opened.
+void RunPlacedCases(WriterUndoAdded& F, const std::string& AParas, const std::vector<TPlacedCase>& ACases,
+                    const std::function<std::function<void(WriterUndoAdded&)>(bool)>& AOpened)
+{
+  const std::string body = Doc(AParas), cell = InACell(AParas);
+  for (const bool inCell : {false, true})
+    for (const bool tracked : {false, true})
+      for (const TPlacedCase& c : ACases) {
+        SCOPED_TRACE(std::string(c.Name) + (inCell ? ", in a cell" : ", in the body") + (tracked ? ", tracked" : ""));
+        ExpectUndoneAsOpened(F, inCell ? cell : body, tracked, AOpened ? AOpened(inCell) : nullptr,
+                             [&c, inCell](WriterUndoAdded& G) {
+                               c.Place(G, inCell);
+                               for (const TStep& step : c.Steps) step(G);
+                             });
+      }
+}
+
 // An empty paragraph keeps the format of its run: text typed there takes
 // it. A deletion, cut or replacement that took the paragraph (or joined
 // it to the one before) gives it back on undo with that format, not with
@@ -396,41 +465,12 @@ TEST_F(WriterUndoAdded, UndoGivesAnEmptyParagraphTheFormatOfItsOwnRun)
   const std::string paras = ParaXml(FormattedRun("<w:b/><w:sz w:val=\"28\"/>", "Bold before")) +
                             ParaXml(FormattedRun("<w:i/><w:sz w:val=\"16\"/>", "")) +
                             ParaXml(FormattedRun("<w:u w:val=\"single\"/>", "Underlined after"));
-  const std::string body = Doc(paras);
-  const std::string cell = Doc(
-      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
-      "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" +
-      paras + "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("After the table")));
   constexpr uint16_t kVkBack = 0x08, kVkDel = 0x2E;
-  // The first paragraph of the body or of the cell.
-  auto first = [](WriterUndoAdded& F, bool AInCell) {
-    return AInCell ? F.CellPara(0) : static_cast<TQELLogPara*>(F.Main()->GetLogParas()->GetItems(0));
-  };
-  auto select = [first](int32_t AP1, int32_t ACP1, int32_t AP2, int32_t ACP2) {
-    return [=](WriterUndoAdded& F, bool AInCell) {
-      TQELLogPara* p = first(F, AInCell);
-      TQELLogPara* p1 = p->GetParas()->GetParas(p->GetIndex() + AP1);
-      TQELLogPara* p2 = p->GetParas()->GetParas(p->GetIndex() + AP2);
-      TQELLogSelection sel;
-      sel.GetFirst()->Assign(p1, ACP1 < 0 ? p1->EndOfParaPos() : ACP1);
-      sel.GetLast()->Assign(p2, ACP2 < 0 ? p2->EndOfParaPos() : ACP2);
-      F.Ed()->CommandUI(zocSelectSelection, &sel);
-    };
-  };
-  using TPlace = std::function<void(WriterUndoAdded&, bool)>;
-  struct TCase {
-    const char* Name;
-    TPlace Place;
-    std::vector<TStep> Steps;
-  };
+  const auto select = SelectBetween;
   const TStep del = Press(kVkDel), back = Press(kVkBack), cut = Press('X', false, true);
-  const TStep typeQ = [](WriterUndoAdded& F) { F.Type(u"q"); };
-  const TStep paste = [](WriterUndoAdded& F) {
-    WriterUndoAdded::ClipboardRTF("{\\rtf1\\ansi pasted}");
-    F.Key('V', false, true);
-  };
+  const TStep typeQ = TypeQ(), paste = PastePlain();
   constexpr uint16_t kVkReturn = 0x0D;
-  const std::vector<TCase> cases = {
+  const std::vector<TPlacedCase> cases = {
       {"the mark before it deleted", select(0, -1, 0, -1), {del}},
       {"its own mark deleted from before it", select(1, 1, 1, 1), {back}},
       {"the end of the text before it to its end deleted", select(0, -1, 1, -1), {del}},
@@ -444,15 +484,7 @@ TEST_F(WriterUndoAdded, UndoGivesAnEmptyParagraphTheFormatOfItsOwnRun)
       {"the mark before it deleted, then Return", select(0, -1, 0, -1), {del, Press(kVkReturn)}},
       {"its start to the next start deleted", select(1, 1, 2, 1), {del}},
   };
-  for (const bool inCell : {false, true})
-    for (const bool tracked : {false, true})
-      for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.Name) + (inCell ? ", in a cell" : ", in the body") + (tracked ? ", tracked" : ""));
-        ExpectUndoneAsOpened(*this, inCell ? cell : body, tracked, nullptr, [&c, inCell](WriterUndoAdded& F) {
-          c.Place(F, inCell);
-          for (const TStep& step : c.Steps) step(F);
-        });
-      }
+  RunPlacedCases(*this, paras, cases, nullptr);
 }
 
 // A paragraph may hold its text in several runs of one format (edits leave
@@ -464,49 +496,21 @@ TEST_F(WriterUndoAdded, UndoGivesAParagraphBackRunForRun)
 {
   const std::string paras = ParaXml(TextRun("Text before")) + ParaXml(FormattedRun("<w:b/>", "Split here and on")) +
                             ParaXml(TextRun("Text after"));
-  const std::string body = Doc(paras);
-  const std::string cell = Doc(
-      "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>"
-      "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" +
-      paras + "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("After the table")));
   constexpr uint16_t kVkBack = 0x08, kVkDel = 0x2E, kVkReturn = 0x0D;
-  auto first = [](WriterUndoAdded& F, bool AInCell) {
-    return AInCell ? F.CellPara(0) : static_cast<TQELLogPara*>(F.Main()->GetLogParas()->GetItems(0));
-  };
   // The bold text in two runs of one format: "Split" and " here and on".
-  auto split = [first](bool AInCell) {
+  auto split = [](bool AInCell) {
     return [=](WriterUndoAdded& F) {
-      TQELLogPara* p = first(F, AInCell);
+      TQELLogPara* p = FirstPara(F, AInCell);
       TQELLogPara* bold = p->GetParas()->GetParas(p->GetIndex() + 1);
       TQELCharRun* run = bold->GetItems(0);
       bold->GetCharRuns()->SplitAndInsert(run, run->GetStartPos() + 5);
     };
   };
-  auto select = [first](int32_t AP1, int32_t ACP1, int32_t AP2, int32_t ACP2) {
-    return [=](WriterUndoAdded& F, bool AInCell) {
-      TQELLogPara* p = first(F, AInCell);
-      TQELLogPara* p1 = p->GetParas()->GetParas(p->GetIndex() + AP1);
-      TQELLogPara* p2 = p->GetParas()->GetParas(p->GetIndex() + AP2);
-      TQELLogSelection sel;
-      sel.GetFirst()->Assign(p1, ACP1 < 0 ? p1->EndOfParaPos() : ACP1);
-      sel.GetLast()->Assign(p2, ACP2 < 0 ? p2->EndOfParaPos() : ACP2);
-      F.Ed()->CommandUI(zocSelectSelection, &sel);
-    };
-  };
-  using TPlace = std::function<void(WriterUndoAdded&, bool)>;
-  struct TCase {
-    const char* Name;
-    TPlace Place;
-    std::vector<TStep> Steps;
-  };
+  const auto select = SelectBetween;
   const TStep del = Press(kVkDel), back = Press(kVkBack), cut = Press('X', false, true), all = Press('A', false, true);
-  const TStep typeQ = [](WriterUndoAdded& F) { F.Type(u"q"); };
-  const TStep paste = [](WriterUndoAdded& F) {
-    WriterUndoAdded::ClipboardRTF("{\\rtf1\\ansi pasted}");
-    F.Key('V', false, true);
-  };
+  const TStep typeQ = TypeQ(), paste = PastePlain();
   const TPlace nowhere = [](WriterUndoAdded&, bool) {};
-  const std::vector<TCase> cases = {
+  const std::vector<TPlacedCase> cases = {
       {"everything cut", nowhere, {all, cut}},
       {"everything deleted", nowhere, {all, del}},
       {"from the text before into the text after deleted", select(0, 3, 2, 3), {del}},
@@ -520,15 +524,7 @@ TEST_F(WriterUndoAdded, UndoGivesAParagraphBackRunForRun)
       {"Return past the seam", select(1, 8, 1, 8), {Press(kVkReturn)}},
       {"the mark before it deleted", select(0, -1, 0, -1), {del}},
   };
-  for (const bool inCell : {false, true})
-    for (const bool tracked : {false, true})
-      for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.Name) + (inCell ? ", in a cell" : ", in the body") + (tracked ? ", tracked" : ""));
-        ExpectUndoneAsOpened(*this, inCell ? cell : body, tracked, split(inCell), [&c, inCell](WriterUndoAdded& F) {
-          c.Place(F, inCell);
-          for (const TStep& step : c.Steps) step(F);
-        });
-      }
+  RunPlacedCases(*this, paras, cases, split);
 }
 
 }  // namespace writerundoadded
