@@ -1023,22 +1023,31 @@ void TQELLogPara::AppendCharRun(TQELCharRun* ACR)
 void TQELLogPara::Append(const TQELLogPara* Para)
 {
   if (!Para || Para == this) return;
-  TQELCharRun* formerLast = CRLast();
   const int32_t n = Count();
   FCharRuns->Append(Para->FCharRuns.get());
-  TQELCharRun* firstCopy = n < Count() ? GetItems(n) : nullptr;
-  FCharRuns->Combine(formerLast, firstCopy);
-  // The join may remove runs the laid-out rows still name.
-  ForgetRemovedRuns();
+  CombineSeam(n);
 }
 
 void TQELLogPara::Append(TQELCharRuns* ARuns)
 {
   if (!ARuns || ARuns == FCharRuns.get()) return;
-  TQELCharRun* formerLast = CRLast();
+  const int32_t n = Count();
   FCharRuns->Add(ARuns);
-  FCharRuns->Combine(formerLast, CRLast());
-  // The join may have removed the former last run (an empty one).
+  CombineSeam(n);
+}
+
+void TQELLogPara::CombineSeam(int32_t AIndex)
+{
+  // Only where the runs meet: those on each side stay as they were (a
+  // paragraph joined again by an undo has its runs back one for one).
+  if (AIndex >= 1 && AIndex < Count()) {
+    int32_t lo, hi;
+    SeamRange(AIndex, lo, hi);
+    if (!GetItems(AIndex - 1)->IsAtom() && !GetItems(AIndex)->IsAtom()) FCharRuns->Combine(lo, hi);
+    // The empty runs from the seam on go, but the last run.
+    DropEmptyTextRuns(std::min(AIndex - 1, Count() - 1), true);
+  }
+  // The join may remove runs the laid-out rows still name.
   ForgetRemovedRuns();
 }
 
@@ -1182,25 +1191,79 @@ void TQELLogPara::CombineCharRuns()
   ForgetRemovedRuns();
 }
 
-void TQELLogPara::CombineRevisionPieces()
+void TQELLogPara::SeamRange(int32_t AIndex, int32_t& ALo, int32_t& AHi) const
+{
+  // The seam reaches over the empty text runs on both sides of it.
+  auto empty = [this](int32_t i) { return GetItems(i)->Type_() == acrtText && GetItems(i)->GetRawText().empty(); };
+  ALo = AIndex - 1;
+  AHi = AIndex;
+  while (ALo > 0 && empty(ALo)) --ALo;
+  while (AHi + 1 < Count() && empty(AHi)) ++AHi;
+}
+
+void TQELLogPara::DropEmptyTextRuns(int32_t AFrom, bool AKeepLast)
+{
+  auto empty = [this](int32_t i) {
+    const TQELCharRun* r = GetItems(i);
+    return r->Type_() == acrtText && r->GetRawText().empty() && !r->GetReadOnlyActive();
+  };
+  bool other = false;
+  for (int32_t i = 0; i < Count() && !other; ++i) other = !empty(i);
+  const int32_t last = Count() - (AKeepLast || !other ? 2 : 1);
+  bool dropped = false;
+  FCharRuns->BeginUpdate();
+  for (int32_t i = last; i >= std::max(AFrom, 0); --i)
+    if (empty(i)) {
+      FCharRuns->TObjectList<TQELIndexObject>::Delete(i);
+      dropped = true;
+    }
+  FCharRuns->EndUpdate();
+  if (dropped) ForgetRemovedRuns();
+}
+
+void TQELLogPara::CombineCharRunsAt(int32_t AIndex)
+{
+  if (AIndex >= 1 && AIndex < Count()) {
+    int32_t lo, hi;
+    SeamRange(AIndex, lo, hi);
+    const int32_t before = Count();
+    FCharRuns->Combine2(lo, hi);
+    ForgetRemovedRuns();
+    // Left apart by Combine2 (a file's change and its piece): joined as
+    // pieces of one change.
+    if (Count() != before - (hi - lo) && lo + 1 < Count()) CombineRevisionPieces(lo + 1);
+  }
+  // No empty text run stays beside others (one of a paragraph of only
+  // empty runs does), as a join of the whole paragraph would leave it.
+  DropEmptyTextRuns(0, false);
+}
+
+bool TQELLogPara::JoinRevisionPiece(int32_t AIndex)
 {
   auto same = [](const TQELRevisionData* A, const TQELRevisionData* B) {
     if (!A || !B) return A == B;
     if (!A->Equal(B)) return false;
     return (!A->FPrior && !B->FPrior) || (A->FPrior && B->FPrior && A->FPrior->Equal(B->FPrior.get()));
   };
+  TQELCharRun* a = GetItems(AIndex);
+  TQELCharRun* b = GetItems(AIndex + 1);
+  if (a->Type_() != acrtText || b->Type_() != acrtText || !a->GetRevision() || !same(a->GetRevision(), b->GetRevision()) ||
+      !same(a->GetRevisionCHPX(), b->GetRevisionCHPX()) || !TQELCharRuns::IsEqualCHPX(a, b) ||
+      a->GetReadOnlyActive() || b->GetReadOnlyActive())
+    return false;
+  a->SetRawText(a->GetRawText() + b->GetRawText());
+  FCharRuns->TObjectList<TQELIndexObject>::Delete(AIndex + 1);
+  return true;
+}
+
+void TQELLogPara::CombineRevisionPieces(int32_t AIndex)
+{
   bool joined = false;
   FCharRuns->BeginUpdate();
-  for (int32_t i = Count() - 2; i >= 0; --i) {
-    TQELCharRun* a = GetItems(i);
-    TQELCharRun* b = GetItems(i + 1);
-    if (a->Type_() != acrtText || b->Type_() != acrtText || !a->GetRevision() || !same(a->GetRevision(), b->GetRevision()) ||
-        !same(a->GetRevisionCHPX(), b->GetRevisionCHPX()) || !TQELCharRuns::IsEqualCHPX(a, b) ||
-        a->GetReadOnlyActive() || b->GetReadOnlyActive())
-      continue;
-    a->SetRawText(a->GetRawText() + b->GetRawText());
-    FCharRuns->TObjectList<TQELIndexObject>::Delete(i + 1);
-    joined = true;
+  if (AIndex >= 0) {
+    if (AIndex >= 1 && AIndex < Count()) joined = JoinRevisionPiece(AIndex - 1);
+  } else {
+    for (int32_t i = Count() - 2; i >= 0; --i) joined = JoinRevisionPiece(i) || joined;
   }
   FCharRuns->EndUpdate();
   if (!joined) return;

@@ -234,10 +234,15 @@ class TQELLogPara : public TQELLogParaItem {
   void FormatAllUncond(const TQELCHPX* ACHPX) override;
   int32_t EndOfParaPos() const override { return FCharRuns->EndOfParaPos(); }
   void CombineCharRuns() override;
+  // Joins the run at AIndex with the one before it where they can be joined
+  // (an empty text run there goes), and nothing else: a seam where runs were
+  // put in, the runs on each side kept as they are.
+  void CombineCharRunsAt(int32_t AIndex);
   // Joins neighbouring text runs of one and the same revision (equal
   // revision data, a file's revision id included, and equal formats): the
-  // pieces an edit split a change into and its undo left apart.
-  void CombineRevisionPieces();
+  // pieces an edit split a change into and its undo left apart. With
+  // AIndex, only the run there and the one before it.
+  void CombineRevisionPieces(int32_t AIndex = -1);
   double PixHeight() const override { return FRows->FHeight; }
   double PixWidth() const override { return FRows->FWidth; }
 
@@ -409,6 +414,18 @@ class TQELLogPara : public TQELLogParaItem {
   TQELRootData* Root() const;
   // Rows pointing at runs no longer in the paragraph forget them.
   void ForgetRemovedRuns();
+  // Joins the run after AIndex into the one at AIndex when they are pieces
+  // of one change; whether it did.
+  bool JoinRevisionPiece(int32_t AIndex);
+  // The runs around the seam before the run at AIndex, empty text runs on
+  // each side included.
+  void SeamRange(int32_t AIndex, int32_t& ALo, int32_t& AHi) const;
+  // Runs appended from AIndex on: joined where they meet the runs before
+  // (no change and no atom joins), nowhere else.
+  void CombineSeam(int32_t AIndex);
+  // Takes away the empty text runs from AFrom on beside other runs (of a
+  // paragraph of only empty runs, or when AKeepLast, all but the last run).
+  void DropEmptyTextRuns(int32_t AFrom, bool AKeepLast);
 
   TQELLogParaIterator* FIterator;
   std::unique_ptr<TQELCharRuns> FCharRuns;

@@ -553,12 +553,13 @@ void TQELLogParas::Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas,
     if (AOwnProps)
       if (TQELPAPX* own = T->GetPAPX()) own->Clear();
     T->Assign(src, false);
+    const int32_t seam = T->Count();
     for (int32_t r = 0; r < src->Count(); ++r) {
       std::unique_ptr<TQELCharRun> cr = T->GetCharRuns()->CreateSame(src->GetItems(r));
       cr->Assign(src->GetItems(r));
       T->GetCharRuns()->Add(cr.release());
     }
-    T->CombineCharRuns();
+    T->CombineCharRunsAt(seam);
   }
   if (!lastSrc) {
     InsertTableAt(P, static_cast<const TQELTable*>(AParas->_Last()));
@@ -573,12 +574,17 @@ void TQELLogParas::Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas,
     // The end moves past every place the runs take (breaks and note marks
     // as much as text).
     const int32_t placesBefore = dst->EndOfParaPos();
+    const int32_t first = idx;
     for (int32_t r = 0; r < lastSrc->Count(); ++r) {
       std::unique_ptr<TQELCharRun> cr = dst->GetCharRuns()->CreateSame(lastSrc->GetItems(r));
       cr->Assign(lastSrc->GetItems(r));
       dst->GetCharRuns()->Insert(idx++, cr.release());
     }
-    dst->CombineCharRuns();
+    // The runs put in stay as they came (an undo gives a paragraph back
+    // run for run); only where they meet the runs around them do runs of
+    // one format join, the later seam first so the earlier keeps its index.
+    dst->CombineCharRunsAt(idx);
+    dst->CombineCharRunsAt(first);
     P.FCharPos += dst->EndOfParaPos() - placesBefore;
   }
   if (AEnd) AEnd->Assign(&P);

@@ -1386,8 +1386,6 @@ bool TQELUndo::ReplayLast()
           }
         }
         list->Validate();
-        for (int32_t i = std::max(caretIndex, 0); i <= caretIndex + count && i < list->Count(); ++i)
-          if (list->GetItems(i)->Type_() == alptPara) static_cast<TQELLogPara*>(list->GetItems(i))->CombineRevisionPieces();
         doc->SetDirty(true);
       }
       break;

@@ -491,10 +491,8 @@ TEST_F(WriterUndoAdded, UndoGivesAnEmptyParagraphTheFormatOfItsOwnRun)
 // it so). Undo of a deletion, cut or replacement over it, and of Return
 // inside it, gives the paragraph back run for run: the runs put back join
 // those around them only where they meet, in the body and in a cell,
-// tracked or not. Off: joining runs only at the seams made one undo
-// replay throw (a walk of 300 seeds), so paragraphs still come back with
-// such runs joined.
-TEST_F(WriterUndoAdded, DISABLED_UndoGivesAParagraphBackRunForRun)
+// tracked or not.
+TEST_F(WriterUndoAdded, UndoGivesAParagraphBackRunForRun)
 {
   const std::string paras = ParaXml(TextRun("Text before")) + ParaXml(FormattedRun("<w:b/>", "Split here and on")) +
                             ParaXml(TextRun("Text after"));
