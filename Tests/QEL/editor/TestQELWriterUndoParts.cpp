@@ -234,6 +234,22 @@ std::string Doc(const std::string& ABody, const std::vector<TPart>& AParts = {})
 
 // ---- A selection holding whole tables ------------------------------------------------
 
+// A body paragraph with a foot note whose text is ANote (its paragraphs
+// after the note's own mark, up to the note's end).
+std::string WithFootnote(const std::string& ANote)
+{
+  return Doc(
+      ParaXml(TextRun("Body with a foot note") + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr>"
+                                                  "<w:footnoteReference w:id=\"1\"/></w:r>"),
+      {{"word/footnotes.xml",
+        WordPart("footnotes",
+                 "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+                 "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/>"
+                 "</w:r></w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" +
+                     ANote + "</w:footnote>"),
+        "footnotes", ""}});
+}
+
 // Select All in a document that holds tables, then Delete, Backspace,
 // typing over it or Cut, tracked or not: the tables go with the text (the
 // document is left with one empty paragraph, or with the typed text, or
@@ -404,17 +420,8 @@ TEST_F(WriterUndoParts, UndoGivesBackCommentsAndBookmarksDeletedWithTheirParagra
       {{"word/comments.xml", kCommentsPart, "comments", ""}});
   auto cellBlock = [](WriterUndoParts& F) { F.Select(F.CellPara(0, 0, 0), 1, F.CellPara(0, 1, 1), 3); };
   // A bookmark over a word of a foot note's text.
-  const std::string inNote = Doc(
-      ParaXml(TextRun("Body with a foot note") + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr>"
-                                                  "<w:footnoteReference w:id=\"1\"/></w:r>"),
-      {{"word/footnotes.xml",
-        WordPart("footnotes",
-                 "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
-                 "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/>"
-                 "</w:r></w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" +
-                     TextRun(" The ") + "<w:bookmarkStart w:id=\"0\" w:name=\"noted\"/>" + TextRun("foot") +
-                     "<w:bookmarkEnd w:id=\"0\"/>" + TextRun(" note.") + "</w:p></w:footnote>"),
-        "footnotes", ""}});
+  const std::string inNote = WithFootnote(TextRun(" The ") + "<w:bookmarkStart w:id=\"0\" w:name=\"noted\"/>" + TextRun("foot") +
+                     "<w:bookmarkEnd w:id=\"0\"/>" + TextRun(" note.") + "</w:p>");
   auto inTheNote = [](WriterUndoParts& F) {
     TQELLogDocEditor* notes = F.Main()->GetFootnotes();
     F.W->GetEditor()->SetFocusDoc(notes);
@@ -806,17 +813,8 @@ TEST_F(WriterUndoParts, UndoAtTheEndOfAParagraphKeepsTheMarksThatEndIt)
                       "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>") +
               ParaXml(TextRun("Last paragraph.")),
           {{"word/comments.xml", kCommentsPart, "comments", ""}});
-  const std::string inNote = Doc(
-      ParaXml(TextRun("Body with a foot note") + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr>"
-                                                  "<w:footnoteReference w:id=\"1\"/></w:r>"),
-      {{"word/footnotes.xml",
-        WordPart("footnotes",
-                 "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
-                 "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/>"
-                 "</w:r></w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" +
-                     TextRun(" The ") + "<w:bookmarkStart w:id=\"0\" w:name=\"noted\"/>" + TextRun("foot note") +
-                     "<w:bookmarkEnd w:id=\"0\"/></w:p></w:footnote>"),
-        "footnotes", ""}});
+  const std::string inNote = WithFootnote(TextRun(" The ") + "<w:bookmarkStart w:id=\"0\" w:name=\"noted\"/>" + TextRun("foot note") +
+                     "<w:bookmarkEnd w:id=\"0\"/></w:p>");
   auto endOf = [](int32_t AItem) {
     return [AItem](WriterUndoParts& F) {
       TQELLogPara* p = F.BodyPara(AItem);
@@ -909,17 +907,8 @@ TEST_F(WriterUndoParts, ADeletionLeavesTheMarksAtItsEndsWhoseFieldReachesOut)
           ParaXml(TextRun("Gamma ") + "<w:commentRangeStart w:id=\"0\"/>" + TextRun("two")) +
           ParaXml("<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>" + TextRun("delta")),
       {{"word/comments.xml", kCommentsPart, "comments", ""}});
-  const std::string inNote = Doc(
-      ParaXml(TextRun("Body with a foot note") + "<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr>"
-                                                  "<w:footnoteReference w:id=\"1\"/></w:r>"),
-      {{"word/footnotes.xml",
-        WordPart("footnotes",
-                 "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
-                 "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/>"
-                 "</w:r></w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" +
-                     TextRun(" The note") + "<w:bookmarkStart w:id=\"0\" w:name=\"noted\"/></w:p><w:p>" +
-                     TextRun("goes on") + "<w:bookmarkEnd w:id=\"0\"/></w:p></w:footnote>"),
-        "footnotes", ""}});
+  const std::string inNote = WithFootnote(TextRun(" The note") + "<w:bookmarkStart w:id=\"0\" w:name=\"noted\"/></w:p><w:p>" +
+                     TextRun("goes on") + "<w:bookmarkEnd w:id=\"0\"/></w:p>");
   // The last ACount characters of body item AItem (of the first cell's
   // first paragraph with ACell) selected, or the caret at its end.
   auto lastOf = [](int32_t AItem, int32_t ACount, bool ACell = false) {
