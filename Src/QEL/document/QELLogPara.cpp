@@ -964,9 +964,7 @@ void TQELLogPara::InsertCharRuns(int32_t ACP, TQELCharRuns* ARuns)
 void TQELLogPara::AppendPlainText(const TQELCHPX* ACHPX, const std::u16string& AText)
 {
   TQELCharRun* last = CRLast();
-  const bool same = last && IsTextLike(last) &&
-                    ((last->GetCHPX() && ACHPX && last->GetCHPX()->Equal(ACHPX)) ||
-                     (IsEmptyCHPX(ACHPX) && IsEmptyCHPX(last->GetCHPX())));
+  const bool same = last && IsTextLike(last) && TQELCharRuns::IsSameFormat(last->GetCHPX(), ACHPX);
   if (same) {
     last->Append(AText);
   } else {
@@ -1188,6 +1186,13 @@ void TQELLogPara::ForgetRemovedRuns()
 void TQELLogPara::CombineCharRuns()
 {
   FCharRuns->Combine2();
+  ForgetRemovedRuns();
+}
+
+void TQELLogPara::CombineCharRuns(int32_t AIndex1, int32_t AIndex2)
+{
+  if (AIndex1 >= AIndex2) return;
+  FCharRuns->Combine2(AIndex1, AIndex2);
   ForgetRemovedRuns();
 }
 

@@ -238,6 +238,8 @@ class TQELLogPara : public TQELLogParaItem {
   // (an empty text run there goes), and nothing else: a seam where runs were
   // put in, the runs on each side kept as they are.
   void CombineCharRunsAt(int32_t AIndex);
+  // Joins the equal runs from AIndex1 to AIndex2 only; those around stay.
+  void CombineCharRuns(int32_t AIndex1, int32_t AIndex2);
   // Joins neighbouring text runs of one and the same revision (equal
   // revision data, a file's revision id included, and equal formats): the
   // pieces an edit split a change into and its undo left apart. With

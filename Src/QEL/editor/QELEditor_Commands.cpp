@@ -2,7 +2,9 @@
 // form, typed characters and the current-value queries.
 #include "QEL/editor/QELEditor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
@@ -25,6 +27,27 @@
 #include "QEL/layout/QELPaintDoc.h"
 
 namespace {
+
+// The rows of ATable (none without one), to find those a command adds.
+std::vector<const TQELTableRow*> RowsOf(const TQELTable* ATable)
+{
+  std::vector<const TQELTableRow*> rows;
+  for (int32_t r = 0; ATable && r < ATable->Count(); ++r) rows.push_back(ATable->GetRows(r));
+  return rows;
+}
+
+// Each row of ATable not among ABefore gets a record that takes it away
+// again. The record names the added row itself, wherever the caret went (it
+// stays in its cell when the new row's cells continue a vertical merge);
+// undo takes the last added first, so the others keep their places.
+void RecordAddedRows(TQELUndo* AUndo, const TQELTable* ATable, const std::vector<const TQELTableRow*>& ABefore)
+{
+  for (int32_t r = 0; ATable && r < ATable->Count(); ++r) {
+    TQELTableRow* row = ATable->GetRows(r);
+    if (row->Count() > 0 && std::find(ABefore.begin(), ABefore.end(), row) == ABefore.end())
+      AUndo->Add(zocTableInsertRowsBelow, row->GetCells(0));
+  }
+}
 
 // A clipboard command; before a paste, the marks of the paragraphs it lands
 // in are recorded for its undo (kept only when the paste changed something).
@@ -473,9 +496,14 @@ void TQELEditor::DispatchCommand(TQELCommand ACmd)
     case zoccTable: {
       TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
       if (!caret->FPara || !caret->FPara->Cell()) break;
+      TQELTable* table = caret->FPara->Cell()->Table();
+      const std::vector<const TQELTableRow*> rows = RowsOf(table);
       FFocusDoc->CmdTable(ACmd);
       TQELCaretLogPhyPosition* after = FFocusDoc->GetCaretPos();
-      if (after->FPara && after->FPara->Cell()) FUndo->Add(ACmd, after->FPara->Cell());
+      if (ACmd == zocTableInsertRowsAbove || ACmd == zocTableInsertRowsBelow)
+        RecordAddedRows(FUndo.get(), table, rows);
+      else if (after->FPara && after->FPara->Cell())
+        FUndo->Add(ACmd, after->FPara->Cell());
       FFocusDoc->SetDirty(true);
       break;
     }
@@ -673,11 +701,9 @@ void TQELEditor::DoControl(TQELCommand ACmd)
       // Tab in a table's last cell adds a row: undo takes it away again.
       TQELLogPara* para = FFocusDoc->GetCaretPos()->FPara;
       TQELTable* table = para && para->Cell() ? para->Cell()->Table() : nullptr;
-      const int32_t rows = table ? table->Count() : 0;
+      const std::vector<const TQELTableRow*> rows = RowsOf(table);
       FFocusDoc->CmdControl(ACmd);
-      TQELLogPara* now = FFocusDoc->GetCaretPos()->FPara;
-      if (table && table->Count() == rows + 1 && now && now->Cell() && now->Cell()->Table() == table)
-        FUndo->Add(zocTableInsertRowsBelow, now->Cell());
+      RecordAddedRows(FUndo.get(), table, rows);
       break;
     }
     case zocControlShiftTab: {

@@ -1,6 +1,7 @@
 #include "QEL/editor/QELUndo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -87,7 +88,27 @@ void UndoRestoreRuns(TQELLogPara* APara, const std::vector<TQELUndoDataDocPropSe
     r->SetCHPX(ARuns[k].CHPX.get());
     at += r->Len();
   }
-  APara->CombineCharRuns();
+  // Runs that make up one recorded run are joined again; runs recorded
+  // apart stay apart, though of one format.
+  {
+    std::vector<size_t> pieceOf(size_t(runs->Count()), SIZE_MAX);
+    size_t piece = 0;
+    int64_t start = 0, pos = 0;
+    for (int32_t i = 0; i < runs->Count(); ++i) {
+      const TQELCharRun* r = runs->GetItems(i);
+      if (r->Len() == 0) continue;
+      while (piece < ARuns.size() && start + ARuns[piece].Len <= pos) start += ARuns[piece++].Len;
+      pieceOf[size_t(i)] = piece;
+      pos += r->Len();
+    }
+    for (int32_t last = runs->Count() - 1; last > 0; --last) {
+      if (pieceOf[size_t(last)] == SIZE_MAX) continue;
+      int32_t first = last;
+      while (first > 0 && pieceOf[size_t(first - 1)] == pieceOf[size_t(last)]) --first;
+      APara->CombineCharRuns(first, last);
+      last = first;
+    }
+  }
   // The empty runs: each before the text and the marks that followed it.
   // A paragraph without text keeps one run, which takes the first one's
   // set.

@@ -1366,11 +1366,14 @@ TQELCharRunFootnote* TQELCharRuns::FindFootnoteEndnote(bool AEndnote) const
 
 bool TQELCharRuns::IsEqualCHPX(const TQELCharRun* CR1, const TQELCharRun* CR2)
 {
-  const TQELCHPX* a = CR1 ? CR1->GetCHPX() : nullptr;
-  const TQELCHPX* b = CR2 ? CR2->GetCHPX() : nullptr;
-  if (!a && !b) return true;
-  if (!a || !b) return false;
-  return a->Equal(b);
+  return IsSameFormat(CR1 ? CR1->GetCHPX() : nullptr, CR2 ? CR2->GetCHPX() : nullptr);
+}
+
+bool TQELCharRuns::IsSameFormat(const TQELCHPX* A, const TQELCHPX* B)
+{
+  const bool noneA = !A || A->Count() == 0, noneB = !B || B->Count() == 0;
+  if (noneA || noneB) return noneA && noneB;
+  return A->Equal(B);
 }
 
 bool TQELCharRuns::IsSplitWordNext(const TQELCharRun* CR) const

@@ -512,6 +512,9 @@ class TQELCharRuns : public TQELIndexObjectList {
   TQELCharRunInstrText* FindInstrText(const std::u16string& AInstr) const;
   TQELCharRunFootnote* FindFootnoteEndnote(bool AEndnote) const;
   static bool IsEqualCHPX(const TQELCharRun* CR1, const TQELCharRun* CR2);
+  // Two sets give text one format: both set the same properties, or
+  // neither sets any (no set and an empty one alike).
+  static bool IsSameFormat(const TQELCHPX* A, const TQELCHPX* B);
   bool IsSplitWordNext(const TQELCharRun* CR) const;
   bool IsSplitWordPrev(const TQELCharRun* CR) const;
 

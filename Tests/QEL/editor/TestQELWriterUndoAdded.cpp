@@ -488,8 +488,8 @@ TEST_F(WriterUndoAdded, UndoGivesAnEmptyParagraphTheFormatOfItsOwnRun)
 }
 
 // A paragraph may hold its text in several runs of one format (edits leave
-// it so). Undo of a deletion, cut or replacement over it, and of Return
-// inside it, gives the paragraph back run for run: the runs put back join
+// it so). Undo of a deletion, cut or replacement over it, of Return inside
+// it, and of a format over part of it, gives the paragraph back run for run: the runs put back join
 // those around them only where they meet, in the body and in a cell,
 // tracked or not.
 TEST_F(WriterUndoAdded, UndoGivesAParagraphBackRunForRun)
@@ -523,6 +523,10 @@ TEST_F(WriterUndoAdded, UndoGivesAParagraphBackRunForRun)
       {"Return before the seam", select(1, 3, 1, 3), {Press(kVkReturn)}},
       {"Return past the seam", select(1, 8, 1, 8), {Press(kVkReturn)}},
       {"the mark before it deleted", select(0, -1, 0, -1), {del}},
+      {"italic over the seam", select(1, 3, 1, 9), {Press('I', false, true)}},
+      {"underlined up to the seam", select(1, 1, 1, 6), {Press('U', false, true)}},
+      {"bold taken off the whole paragraph", select(1, 1, 1, -1), {Press('B', false, true)}},
+      {"italic over the text before and the seam", select(0, 3, 1, 9), {Press('I', false, true)}},
   };
   RunPlacedCases(*this, paras, cases, split);
 }

@@ -999,3 +999,126 @@ TEST_F(WriterUndoParts, ADeletionLeavesTheMarksAtItsEndsWhoseFieldReachesOut)
 }
 
 }  // namespace writerundoparts
+
+namespace writerundoparts {
+
+// Text without a format is one format, whether its run holds no set of
+// properties or an empty one (text typed over a selection takes the
+// selection's set, empty when the selection had no format): such runs join
+// as any two of one format do. Text typed over a plain word is one run with
+// the text around it, and a character deleted from it and put back by undo
+// is part of it again. Each case starts from a history emptied by Accept
+// All and must be undone to the parts as they were then.
+TEST_F(WriterUndoParts, TextWithoutAFormatIsOneRunWhateverItsRunHolds)
+{
+  constexpr uint16_t kVkBack = 0x08, kVkDel = 0x2E, kVkLeft = 0x25;
+  struct TCase {
+    const char* Name;
+    bool InNote;
+    std::vector<TStep> Steps;
+  };
+  const TStep back = Press(kVkBack), del = Press(kVkDel), left = Press(kVkLeft);
+  const std::vector<TCase> cases = {
+      {"Backspace of the last character typed", false, {back}},
+      {"Delete of the last character typed", false, {left, del}},
+      {"Backspace of two characters", false, {back, back}},
+      {"Cut of the last character typed", false, {Press(kVkLeft, true), PressCtrl('X')}},
+      {"the last character typed over", false, {Press(kVkLeft, true), TypeText(u"q")}},
+      {"Backspace, tracked", false, {TrackOn(), back}},
+      {"Backspace in a note", true, {back}},
+      {"Delete in a note", true, {left, del}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    Open(Doc(ParaXml(TextRun("Body text"))));
+    TQELLogDocEditor* at = Main();
+    if (c.InNote) {
+      TQELLogPara* body = BodyPara(0);
+      Select(body, body->EndOfParaPos(), body, body->EndOfParaPos());
+      Key('F', false, true, 0, true);
+      at = Main()->GetFootnotes();
+      ASSERT_TRUE(at && at->GetLogParas()->Count() > 0);
+      Type(u"Note text");
+    }
+    // "text" typed over with "3f", then the history emptied.
+    TQELLogPara* para = at->GetCaretPos()->FPara;
+    const int32_t end = para->EndOfParaPos();
+    Select(para, end - 4, para, end);
+    Type(u"3f");
+    EXPECT_EQ(para->Count(), c.InNote ? 2 : 1) << "the typed text stands apart from the text around it";
+    W->GetEditor()->CommandUI(zocRevisionAcceptAll);
+    History()->Clear();
+    const auto was = Parts();
+    for (const TStep& step : c.Steps) step(*this);
+    Track(false);
+    UndoAll();
+    const auto now = Parts();
+    ASSERT_EQ(was.size(), now.size());
+    for (size_t i = 0; i < was.size(); ++i) EXPECT_EQ(was[i].second, now[i].second) << was[i].first;
+  }
+}
+
+// A command that adds a row to a table (Tab in its last cell, the table
+// menu's rows above or below) keeps a record naming the row it added: undo
+// takes that row away, wherever the caret went. Under a vertical merge the
+// new row's cells continue the merges; when every one does, the caret
+// stays in the cell it was in (undo took that cell's row away, with its
+// text).
+TEST_F(WriterUndoParts, UndoOfARowAddedTakesAwayThatRow)
+{
+  // AMerged columns (from the first) merged down from the first row.
+  auto table = [](int AMerged) {
+    auto merge = [AMerged](int ACol, bool AFirst) {
+      if (ACol >= AMerged) return std::string();
+      return std::string(AFirst ? "<w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr>" : "<w:tcPr><w:vMerge/></w:tcPr>");
+    };
+    return "<w:tbl><w:tblPr><w:tblW w:w=\"4000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/>"
+           "<w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + merge(0, true) + ParaXml(TextRun("a1")) + "</w:tc><w:tc>" +
+           merge(1, true) + ParaXml(TextRun("b1")) + "</w:tc></w:tr><w:tr><w:tc>" + merge(0, false) +
+           ParaXml(AMerged > 0 ? "" : TextRun("a2")) + "</w:tc><w:tc>" + merge(1, false) +
+           ParaXml(AMerged > 1 ? "" : TextRun("b2")) + "</w:tc></w:tr></w:tbl>" + ParaXml(TextRun("after"));
+  };
+  const TStep tab = Press(0x09);
+  auto command = [](TQELCommand ACmd) { return [ACmd](WriterUndoParts& F) { F.W->GetEditor()->CommandUI(ACmd); }; };
+  struct TCase {
+    const char* Name;
+    int Merged;
+    bool InNote;
+    TStep Step;
+  };
+  const std::vector<TCase> cases = {
+      {"Tab in the last cell", 0, false, tab},
+      {"Tab in the last cell under a vertical merge", 1, false, tab},
+      {"Tab in the last cell under vertical merges in every column", 2, false, tab},
+      {"Tab in the last cell of a note's table", 0, true, tab},
+      {"Tab under vertical merges in every column in a note", 2, true, tab},
+      {"rows below", 0, false, command(zocTableInsertRowsBelow)},
+      {"rows above", 0, false, command(zocTableInsertRowsAbove)},
+      {"rows below under a vertical merge", 1, false, command(zocTableInsertRowsBelow)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    Open(c.InNote ? WithFootnote("</w:p>" + table(c.Merged) ) : Doc(table(c.Merged)));
+    const auto was = Parts();
+    TQELLogDocEditor* doc = c.InNote ? Main()->GetFootnotes() : Main();
+    if (c.InNote) W->GetEditor()->SetFocusDoc(doc);
+    TQELTable* t = nullptr;
+    for (int32_t i = 0; i < doc->GetLogParas()->Count() && !t; ++i)
+      if (doc->GetLogParas()->GetItems(i)->Type_() == alptTable) t = static_cast<TQELTable*>(doc->GetLogParas()->GetItems(i));
+    ASSERT_TRUE(t);
+    TQELLogPara* last = t->GetCells(1, 1)->GetParas()->GetParas(0);
+    Select(last, last->EndOfParaPos(), last, last->EndOfParaPos());
+    c.Step(*this);
+    EXPECT_EQ(t->Count(), 3) << "no row was added";
+    UndoAll();
+    const auto now = Parts();
+    ASSERT_EQ(was.size(), now.size());
+    for (size_t i = 0; i < was.size(); ++i) EXPECT_EQ(was[i].second, now[i].second) << was[i].first;
+  }
+}
+
+}  // namespace writerundoparts
