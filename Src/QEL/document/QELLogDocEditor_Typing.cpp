@@ -437,8 +437,9 @@ void TQELLogDocEditor::InsertTextUI(const std::u16string& AText, bool InCRLeft)
     TQELLogPara* at = FCaretPos->FPara;
     const int32_t cp = FCaretPos->FCharPos;
     if (over) {
-      // Formats switched on earlier and not typed with wait no more.
-      at->CombineCharRuns();
+      // Formats switched on earlier and not typed with wait no more (their
+      // empty runs go; the runs with text stay as they are).
+      at->CombineCharRuns(0, 0);
       const TQELCharRun* typing = at->TypingRun(cp);
       const TQELCHPX* now = typing ? typing->GetValidCHPX() : nullptr;
       if (!now || !now->Equal(over.get())) {
@@ -458,7 +459,31 @@ void TQELLogDocEditor::InsertTextUI(const std::u16string& AText, bool InCRLeft)
     std::unique_ptr<TQELRevisionData> rev = MakeRevision(artInsert);
     para->ApplyRevision(rev.get(), FCaretPos->FCharPos, FCaretPos->FCharPos + len);
   }
-  if (para) para->CombineCharRuns();
+  if (para) {
+    // A run of typed text only (a format switched on, a tracked insertion)
+    // joins the runs beside it where they are alike; text typed into a run
+    // leaves the runs as they are, so runs the paragraph holds apart stay
+    // apart (and come back so from undo).
+    const int32_t from = FCaretPos->FCharPos, to = from + len;
+    int32_t i1 = -1, i2 = -1;
+    for (int32_t i = 0; i < para->Count(); ++i) {
+      const TQELCharRun* r = para->GetItems(i);
+      if (r->Len() == 0 || r->GetStartPos() < from || r->GetEndPos() > to) continue;
+      if (i1 < 0) i1 = i;
+      i2 = i;
+    }
+    // Over the empty runs beside it (a format waiting where it was typed).
+    const auto empty = [para](int32_t i) {
+      return para->GetItems(i)->Type_() == acrtText && para->GetItems(i)->Len() == 0;
+    };
+    int32_t lo = i1 - 1, hi = i2 + 1;
+    while (lo > 0 && empty(lo)) --lo;
+    while (hi >= 0 && hi + 1 < para->Count() && empty(hi)) ++hi;
+    if (i1 < 0)
+      para->CombineCharRuns(0, 0);
+    else
+      para->CombineCharRuns(std::max(0, lo), std::min(para->Count() - 1, hi));
+  }
   TQELLogPos start;
   start.Assign(FCaretPos.get());
   CmdMove(zocMoveRelative, len);

@@ -1116,6 +1116,8 @@ void TQELLogPara::DeleteText(int32_t ACharPos1, int32_t ACharPos2, const TQELRev
     while (i1 > 0 && ends->Take.count(runs->GetItems(i1 - 1))) --i1;
     while (i2 + 1 < Count() && ends->Take.count(runs->GetItems(i2 + 1))) ++i2;
   }
+  // The runs after the range, to find where it was once it is done.
+  const int32_t after = Count() - 1 - i2;
   // A paragraph whose every run goes keeps one, empty, in the format of
   // the first text deleted: otherwise the run it is given again inherits
   // the paragraph before's format, which text typed there then takes.
@@ -1153,8 +1155,9 @@ void TQELLogPara::DeleteText(int32_t ACharPos1, int32_t ACharPos2, const TQELRev
     runs->EndUpdate();
   }
   if (runs->Count() == 0) runs->Add(kept.get());
-  runs->Combine2();
-  ForgetRemovedRuns();
+  // Runs join only where the deletion was: those the paragraph holds apart
+  // elsewhere stay apart (its undo gives the paragraph back run for run).
+  CombineCharRuns(std::max(0, i1 - 1), std::min(Count() - 1, Count() - after));
   InvalidateFind();
   FireDirty();
 }
@@ -1191,8 +1194,10 @@ void TQELLogPara::CombineCharRuns()
 
 void TQELLogPara::CombineCharRuns(int32_t AIndex1, int32_t AIndex2)
 {
-  if (AIndex1 >= AIndex2) return;
-  FCharRuns->Combine2(AIndex1, AIndex2);
+  if (AIndex1 < AIndex2) FCharRuns->Combine2(AIndex1, AIndex2);
+  // No empty text run stays beside others, as after a join of the whole
+  // paragraph.
+  DropEmptyTextRuns(0, false);
   ForgetRemovedRuns();
 }
 

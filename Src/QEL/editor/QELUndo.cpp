@@ -1414,8 +1414,10 @@ bool TQELUndo::ReplayLast()
     case audtCharRun: {
       auto* r = static_cast<TQELUndoDataCharRun*>(rec);
       if (caret->FPara && r->FCharRun) {
-        caret->FPara->InsertCharRun(caret->FCharPos, r->FCharRun.release());
-        caret->FPara->CombineCharRuns();
+        // The run joins those beside it, not the runs held apart elsewhere.
+        TQELLogPara* p = caret->FPara;
+        const int32_t at = p->InsertCharRun(caret->FCharPos, r->FCharRun.release())->GetIndex();
+        p->CombineCharRuns(std::max(0, at - 1), std::min(p->Count() - 1, at + 1));
       }
       break;
     }

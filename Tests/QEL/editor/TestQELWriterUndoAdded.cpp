@@ -527,6 +527,12 @@ TEST_F(WriterUndoAdded, UndoGivesAParagraphBackRunForRun)
       {"underlined up to the seam", select(1, 1, 1, 6), {Press('U', false, true)}},
       {"bold taken off the whole paragraph", select(1, 1, 1, -1), {Press('B', false, true)}},
       {"italic over the text before and the seam", select(0, 3, 1, 9), {Press('I', false, true)}},
+      {"typed before the seam", select(1, 3, 1, 3), {typeQ}},
+      {"typed after the seam", select(1, 9, 1, 9), {typeQ, typeQ}},
+      {"a character deleted before the seam", select(1, 3, 1, 3), {del}},
+      {"Backspace after the seam", select(1, 9, 1, 9), {back}},
+      {"a word after the seam typed over", select(1, 8, 1, 12), {typeQ}},
+      {"typed in the text before", select(0, 3, 0, 3), {typeQ}},
   };
   RunPlacedCases(*this, paras, cases, split);
 }
