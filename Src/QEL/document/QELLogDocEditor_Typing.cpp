@@ -472,17 +472,10 @@ void TQELLogDocEditor::InsertTextUI(const std::u16string& AText, bool InCRLeft)
       if (i1 < 0) i1 = i;
       i2 = i;
     }
-    // Over the empty runs beside it (a format waiting where it was typed).
-    const auto empty = [para](int32_t i) {
-      return para->GetItems(i)->Type_() == acrtText && para->GetItems(i)->Len() == 0;
-    };
-    int32_t lo = i1 - 1, hi = i2 + 1;
-    while (lo > 0 && empty(lo)) --lo;
-    while (hi >= 0 && hi + 1 < para->Count() && empty(hi)) ++hi;
     if (i1 < 0)
       para->CombineCharRuns(0, 0);
     else
-      para->CombineCharRuns(std::max(0, lo), std::min(para->Count() - 1, hi));
+      para->CombineCharRuns(i1 - 1, i2 + 1);
   }
   TQELLogPos start;
   start.Assign(FCaretPos.get());

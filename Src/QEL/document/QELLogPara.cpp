@@ -1194,7 +1194,13 @@ void TQELLogPara::CombineCharRuns()
 
 void TQELLogPara::CombineCharRuns(int32_t AIndex1, int32_t AIndex2)
 {
-  if (AIndex1 < AIndex2) FCharRuns->Combine2(AIndex1, AIndex2);
+  // The range reaches over the empty text runs at its ends (a format
+  // waiting there): the runs beyond them are its neighbours.
+  const auto empty = [this](int32_t i) { return GetItems(i)->Type_() == acrtText && GetItems(i)->Len() == 0; };
+  int32_t lo = std::max(AIndex1, 0), hi = std::min(AIndex2, Count() - 1);
+  while (lo > 0 && lo < Count() && empty(lo)) --lo;
+  while (hi >= 0 && hi + 1 < Count() && empty(hi)) ++hi;
+  if (lo < hi) FCharRuns->Combine2(lo, hi);
   // No empty text run stays beside others, as after a join of the whole
   // paragraph.
   DropEmptyTextRuns(0, false);

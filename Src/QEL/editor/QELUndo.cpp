@@ -1416,7 +1416,9 @@ bool TQELUndo::ReplayLast()
       if (caret->FPara && r->FCharRun) {
         // The run joins those beside it, not the runs held apart elsewhere.
         TQELLogPara* p = caret->FPara;
-        const int32_t at = p->InsertCharRun(caret->FCharPos, r->FCharRun.release())->GetIndex();
+        const TQELCharRun* put = p->InsertCharRun(caret->FCharPos, r->FCharRun.release());
+        int32_t at = 0;
+        while (at < p->Count() && p->GetItems(at) != put) ++at;
         p->CombineCharRuns(std::max(0, at - 1), std::min(p->Count() - 1, at + 1));
       }
       break;
@@ -1552,9 +1554,16 @@ void TQELUndo::UndoPaste(TQELUndoDataPaste* AUndo)
     for (int32_t r = 0; r < table->Count(); ++r)
       for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) inTables.Iterate(table->GetRows(r)->GetCells(c)->GetParas());
   }
+  // A section break a pasted paragraph ends would move on to the paragraph
+  // after them as they go; the paragraphs put back bring their own.
+  TQELLogPara* after = nullptr;
+  for (int32_t i = at + AUndo->FCount; i < list->Count() && !after; ++i)
+    if (list->GetItems(i)->Type_() == alptPara) after = static_cast<TQELLogPara*>(list->GetItems(i));
+  const bool afterHadBreak = after && after->GetSEP();
   KeepFieldsOver(pasted, [list, at, AUndo] {
     for (int32_t i = at + AUndo->FCount - 1; i >= at; --i) list->Delete(i);
   });
+  if (after && !afterHadBreak) after->ClearSEP();
   list->Insert(at, AUndo->FParas.get());
   list->Validate();
   // Exactly their own properties again, none where they had none (a

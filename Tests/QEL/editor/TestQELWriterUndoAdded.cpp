@@ -538,3 +538,29 @@ TEST_F(WriterUndoAdded, UndoGivesAParagraphBackRunForRun)
 }
 
 }  // namespace writerundoadded
+
+namespace writerundoadded {
+
+// A character deleted at the end or the start of a run that meets a run
+// of another format comes back from undo as part of its own run (undo puts
+// it in beside an empty run, which the join reaches over), in the body and
+// in a cell, tracked or not.
+TEST_F(WriterUndoAdded, UndoGivesACharacterBackToItsRunBesideAnotherFormat)
+{
+  const std::string paras = ParaXml(TextRun("Text before")) +
+                            ParaXml(FormattedRun("<w:b/>", "092") + FormattedRun("<w:i/>", "zy")) +
+                            ParaXml(TextRun("Text after"));
+  constexpr uint16_t kVkBack = 0x08, kVkDel = 0x2E;
+  const auto select = SelectBetween;
+  const std::vector<TPlacedCase> cases = {
+      {"the last character of the run deleted", select(1, 3, 1, 4), {Press(kVkDel)}},
+      {"the last character of the run, Backspace", select(1, 4, 1, 4), {Press(kVkBack)}},
+      {"the last character of the run, Delete", select(1, 3, 1, 3), {Press(kVkDel)}},
+      {"the first character of the next run deleted", select(1, 4, 1, 5), {Press(kVkDel)}},
+      {"the first character of the next run, Backspace", select(1, 5, 1, 5), {Press(kVkBack)}},
+      {"the characters on both sides deleted", select(1, 3, 1, 5), {Press(kVkDel)}},
+  };
+  RunPlacedCases(*this, paras, cases, nullptr);
+}
+
+}  // namespace writerundoadded

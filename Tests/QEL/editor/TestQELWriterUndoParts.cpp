@@ -1121,4 +1121,42 @@ TEST_F(WriterUndoParts, UndoOfARowAddedTakesAwayThatRow)
   }
 }
 
+// Undo of a paste into the paragraph that ends a section gives the break
+// back to that paragraph alone: the paragraph the paste made goes, and the
+// break it ended no longer moves on to the paragraph after it (which then
+// saved a second break), whatever was pasted and wherever in it.
+TEST_F(WriterUndoParts, UndoOfAPasteLeavesTheSectionBreakWhereItWas)
+{
+  const std::string first = ParaXml(TextRun("First section ends here."));
+  const std::string doc = Doc(first.substr(0, 5) +
+                              "<w:pPr><w:sectPr><w:type w:val=\"nextPage\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>"
+                              "</w:pPr>" +
+                              first.substr(5) + ParaXml(TextRun("Second section.")) + ParaXml(TextRun("Last words.")));
+  const TStep lastChar = [](WriterUndoParts& F) {
+    F.Key(kVkEnd, false, true);
+    F.Key(kVkLeft, true);
+  };
+  const TStep secondPara = [](WriterUndoParts& F) {
+    F.Select(F.BodyPara(1), 1, F.BodyPara(1), 1);
+    F.Key(kVkHome);
+    F.Key(kVkDown, true);
+  };
+  auto into = [](int32_t ACharPos) {
+    return [ACharPos](WriterUndoParts& F) {
+      TQELLogPara* p = F.BodyPara(0);
+      const int32_t at = ACharPos < 0 ? p->EndOfParaPos() : ACharPos;
+      F.Select(p, at, p, at);
+      F.Ctrl('V');
+    };
+  };
+  const std::vector<PartsCase> cases = {
+      {"a character cut, pasted inside", doc, {lastChar, PressCtrl('X'), into(19)}, {}},
+      {"a character copied, pasted inside", doc, {lastChar, PressCtrl('C'), into(19)}, {}},
+      {"a character copied, pasted at its end", doc, {lastChar, PressCtrl('C'), into(-1)}, {}},
+      {"a paragraph copied, pasted inside", doc, {secondPara, PressCtrl('C'), into(7)}, {}},
+      {"a paragraph cut, pasted at its start", doc, {secondPara, PressCtrl('X'), into(1)}, {}},
+  };
+  for (const PartsCase& c : cases) RunCase(*this, c);
+}
+
 }  // namespace writerundoparts
