@@ -1196,10 +1196,9 @@ void TQELLogPara::CombineCharRuns(int32_t AIndex1, int32_t AIndex2)
 {
   // The range reaches over the empty text runs at its ends (a format
   // waiting there): the runs beyond them are its neighbours.
-  const auto empty = [this](int32_t i) { return GetItems(i)->Type_() == acrtText && GetItems(i)->Len() == 0; };
   int32_t lo = std::max(AIndex1, 0), hi = std::min(AIndex2, Count() - 1);
-  while (lo > 0 && lo < Count() && empty(lo)) --lo;
-  while (hi >= 0 && hi + 1 < Count() && empty(hi)) ++hi;
+  while (lo > 0 && lo < Count() && IsEmptyTextRun(lo)) --lo;
+  while (hi >= 0 && hi + 1 < Count() && IsEmptyTextRun(hi)) ++hi;
   if (lo < hi) FCharRuns->Combine2(lo, hi);
   // No empty text run stays beside others, as after a join of the whole
   // paragraph.
@@ -1207,14 +1206,18 @@ void TQELLogPara::CombineCharRuns(int32_t AIndex1, int32_t AIndex2)
   ForgetRemovedRuns();
 }
 
+bool TQELLogPara::IsEmptyTextRun(int32_t AIndex) const
+{
+  return GetItems(AIndex)->Type_() == acrtText && GetItems(AIndex)->GetRawText().empty();
+}
+
 void TQELLogPara::SeamRange(int32_t AIndex, int32_t& ALo, int32_t& AHi) const
 {
   // The seam reaches over the empty text runs on both sides of it.
-  auto empty = [this](int32_t i) { return GetItems(i)->Type_() == acrtText && GetItems(i)->GetRawText().empty(); };
   ALo = AIndex - 1;
   AHi = AIndex;
-  while (ALo > 0 && empty(ALo)) --ALo;
-  while (AHi + 1 < Count() && empty(AHi)) ++AHi;
+  while (ALo > 0 && IsEmptyTextRun(ALo)) --ALo;
+  while (AHi + 1 < Count() && IsEmptyTextRun(AHi)) ++AHi;
 }
 
 void TQELLogPara::DropEmptyTextRuns(int32_t AFrom, bool AKeepLast)

@@ -238,7 +238,9 @@ class TQELLogPara : public TQELLogParaItem {
   // (an empty text run there goes), and nothing else: a seam where runs were
   // put in, the runs on each side kept as they are.
   void CombineCharRunsAt(int32_t AIndex);
-  // Joins the equal runs from AIndex1 to AIndex2 only; those around stay.
+  // Joins the equal runs from AIndex1 to AIndex2 and the empty text runs
+  // at its ends reach over, nothing else; no empty text run stays beside
+  // others afterwards (as after a join of the whole paragraph).
   void CombineCharRuns(int32_t AIndex1, int32_t AIndex2);
   // Joins neighbouring text runs of one and the same revision (equal
   // revision data, a file's revision id included, and equal formats): the
@@ -419,6 +421,8 @@ class TQELLogPara : public TQELLogParaItem {
   // Joins the run after AIndex into the one at AIndex when they are pieces
   // of one change; whether it did.
   bool JoinRevisionPiece(int32_t AIndex);
+  // Whether the run at AIndex is a text run without text.
+  bool IsEmptyTextRun(int32_t AIndex) const;
   // The runs around the seam before the run at AIndex, empty text runs on
   // each side included.
   void SeamRange(int32_t AIndex, int32_t& ALo, int32_t& AHi) const;
