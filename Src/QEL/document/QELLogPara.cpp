@@ -730,6 +730,20 @@ TQELCharRun* TQELLogPara::MakeInsertionPoint(int32_t ACP, bool AReturnLeftPart)
   return r;
 }
 
+bool TQELLogPara::RunsMeetAt(int32_t ACP) const
+{
+  if (ACP <= 1 || ACP >= EndOfParaPos()) return true;
+  const TQELCharRun* r = FindRun(FCharRuns.get(), ACP, true);
+  return !r || r->GetStartPos() >= ACP;
+}
+
+void TQELLogPara::SplitRunAt(int32_t ACP)
+{
+  if (RunsMeetAt(ACP)) return;
+  TQELCharRun* r = FindRun(FCharRuns.get(), ACP, true);
+  if (r && r->IsNotAtom() && r->GetParent() == FCharRuns.get()) FCharRuns->SplitAndInsert(r, ACP);
+}
+
 TQELCharRun* TQELLogPara::TypingRun(int32_t CP) const
 {
   TQELCharRuns* runs = FCharRuns.get();
@@ -1199,7 +1213,18 @@ void TQELLogPara::CombineCharRuns(int32_t AIndex1, int32_t AIndex2)
   int32_t lo = std::max(AIndex1, 0), hi = std::min(AIndex2, Count() - 1);
   while (lo > 0 && lo < Count() && IsEmptyTextRun(lo)) --lo;
   while (hi >= 0 && hi + 1 < Count() && IsEmptyTextRun(hi)) ++hi;
-  if (lo < hi) FCharRuns->Combine2(lo, hi);
+  if (lo < hi) {
+    const int32_t before = Count();
+    FCharRuns->Combine2(lo, hi);
+    // Pieces of one change from a file (Combine2 leaves those apart) are
+    // one change again within the range.
+    hi -= before - Count();
+    bool joined = false;
+    FCharRuns->BeginUpdate();
+    for (int32_t i = std::min(hi, Count() - 1) - 1; i >= lo; --i) joined = JoinRevisionPiece(i) || joined;
+    FCharRuns->EndUpdate();
+    if (joined) InvalidateFind();
+  }
   // No empty text run stays beside others, as after a join of the whole
   // paragraph.
   DropEmptyTextRuns(0, false);

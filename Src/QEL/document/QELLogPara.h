@@ -305,6 +305,10 @@ class TQELLogPara : public TQELLogParaItem {
 
   // ---- Editing
   TQELCharRun* MakeInsertionPoint(int32_t ACP, bool AReturnLeftPart);
+  // Whether the text before ACP and the text from ACP on lie in runs of
+  // their own (true at the paragraph's ends); SplitRunAt makes it so.
+  bool RunsMeetAt(int32_t ACP) const;
+  void SplitRunAt(int32_t ACP);
   // Types S at ACP into a text-like run (the run on the left at a boundary).
   // The typed text is stored as typed, whatever capitals the run shows.
   void InsertText(const std::u16string& S, int32_t ACP, bool InCRLeft = false);

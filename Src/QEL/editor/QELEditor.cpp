@@ -289,6 +289,10 @@ void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelecti
   // container's last paragraph's end leaves that paragraph, and undo puts
   // back its text, not another paragraph.
   if (!ASel->CopyContent(copy.get()) || copy->Count() == 0) return;
+  // Whether the text at each end of the range is one run with the text
+  // beside it (undo gives runs back as they were).
+  const bool joinsAtFirst = !ASel->GetFirst()->FPara->RunsMeetAt(ASel->GetFirst()->FCharPos);
+  const bool joinsAtLast = !ASel->GetLast()->FPara->RunsMeetAt(ASel->GetLast()->FCharPos);
   // A range up to an empty paragraph holds its predecessor's mark and none
   // of it: joined, its run is all that keeps its format, and an edit at
   // the join takes that run away. The copy keeps the run, for the
@@ -316,11 +320,21 @@ void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelecti
     // within one table, whose block of cells the copy holds as a table.
     const bool itemAfterTable =
         joined && joined != ASel->GetLast()->FPara && copy->_Last()->Type_() == alptTable;
+    const bool joinsBefore = copy->GetItems(0)->Type_() == alptPara && joinsAtFirst;
+    const bool joinsAfter = joinsAtLast;
+    const TQELUndoDataParas* prior = AUndo->AsParas();
     AUndo->Add(zocDelSelection, std::move(copy));
-    if (TQELUndoDataParas* rec = itemAfterTable ? AUndo->AsParas() : nullptr) rec->FItemAfterTable = true;
+    if (TQELUndoDataParas* rec = AUndo->AsParas(); rec && rec != prior) {
+      rec->FItemAfterTable = itemAfterTable;
+      rec->FJoinsBefore = joinsBefore;
+      rec->FJoinsAfter = joinsAfter;
+    }
   } else {
+    // Undo joins the text put back to the text around it only where they
+    // were one run, and keeps the deleted runs as they were.
     TQELLogPara* para = static_cast<TQELLogPara*>(copy->GetItems(0));
-    while (para->Count() > 0) AUndo->Add(zocDelSelection, para->GetCharRuns()->Detach(0));
+    for (int32_t i = 0, n = para->Count(); i < n; ++i)
+      AUndo->Add(zocDelSelection, para->GetCharRuns()->Detach(0), i == 0 && joinsAtFirst, i == n - 1 && joinsAtLast);
   }
 }
 

@@ -861,9 +861,13 @@ void TQELUndo::Add(TQELCommand ACmd, const std::u16string& AText)
   if (ShallAdd()) Append(std::make_unique<TQELUndoDataText>(ACmd, FGroupCount, AText));
 }
 
-void TQELUndo::Add(TQELCommand ACmd, std::unique_ptr<TQELCharRun> ACR)
+void TQELUndo::Add(TQELCommand ACmd, std::unique_ptr<TQELCharRun> ACR, bool AJoinsBefore, bool AJoinsAfter)
 {
-  if (ShallAdd() && ACR) Append(std::make_unique<TQELUndoDataCharRun>(ACmd, FGroupCount, std::move(ACR)));
+  if (!ShallAdd() || !ACR) return;
+  auto rec = std::make_unique<TQELUndoDataCharRun>(ACmd, FGroupCount, std::move(ACR));
+  rec->FJoinsBefore = AJoinsBefore;
+  rec->FJoinsAfter = AJoinsAfter;
+  Append(std::move(rec));
 }
 
 void TQELUndo::Add(TQELCommand ACmd, const TQELLogPos* ALogPos)
@@ -1386,10 +1390,15 @@ bool TQELUndo::ReplayLast()
       if (list && p->FParas && p->FParas->Count() > 0) {
         const int32_t caretIndex = caret->FPara->GetIndex();
         const int32_t count = p->FParas->Count();
-        TQELLogPos at;
+        TQELLogPos at, end;
         at.Assign(caret);
-        list->Insert(&at, p->FParas.get(), true);
+        list->Insert(&at, p->FParas.get(), true, &end);
         TQELLogParaItem* lastItem = p->FParas->GetItems(count - 1);
+        // The text put back meets the text around it as it did: runs that
+        // were apart stay apart, though of one format.
+        if (!p->FJoinsBefore && p->FParas->GetItems(0)->Type_() == alptPara) caret->FPara->SplitRunAt(caret->FCharPos);
+        if (!p->FJoinsAfter && end.FPara && lastItem->Type_() == alptPara && !static_cast<TQELLogPara*>(lastItem)->FPilcrow)
+          end.FPara->SplitRunAt(end.FCharPos);
         if (lastItem->Type_() == alptPara && !static_cast<TQELLogPara*>(lastItem)->FPilcrow) {
           const int32_t idx = count + caretIndex - 1;
           if (idx >= 0 && idx < list->Count() && list->GetItems(idx)->Type_() == alptPara)
@@ -1414,12 +1423,13 @@ bool TQELUndo::ReplayLast()
     case audtCharRun: {
       auto* r = static_cast<TQELUndoDataCharRun*>(rec);
       if (caret->FPara && r->FCharRun) {
-        // The run joins those beside it, not the runs held apart elsewhere.
+        // The run joins those beside it where it was one with them, not
+        // the runs held apart elsewhere.
         TQELLogPara* p = caret->FPara;
         const TQELCharRun* put = p->InsertCharRun(caret->FCharPos, r->FCharRun.release());
         int32_t at = 0;
         while (at < p->Count() && p->GetItems(at) != put) ++at;
-        p->CombineCharRuns(std::max(0, at - 1), std::min(p->Count() - 1, at + 1));
+        p->CombineCharRuns(std::max(0, r->FJoinsBefore ? at - 1 : at), std::min(p->Count() - 1, r->FJoinsAfter ? at + 1 : at));
       }
       break;
     }
@@ -1491,11 +1501,10 @@ bool TQELUndo::ReplayLast()
     }
     case audtNone: break;
   }
-  // A change split by the edit is one change again.
-  if (ChangesContent(rec->Type_()) && caret->FPara) {
-    caret->FPara->CombineRevisionPieces();
-    caret->FCharRun = caret->GetCharRun();
-  }
+  // The pieces of a change the edit split are one change again where the
+  // replay joined runs (its joins do that), not all over the paragraph:
+  // runs of one change that stood apart stay apart.
+  if (ChangesContent(rec->Type_()) && caret->FPara) caret->FCharRun = caret->GetCharRun();
   return true;
 }
 

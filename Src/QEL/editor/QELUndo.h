@@ -171,6 +171,11 @@ class TQELUndoDataParas : public TQELUndoData {
   // The stored items end with a table that an item followed in the
   // document, and the deletion left that item: the replay keeps it.
   bool FItemAfterTable = false;
+  // Whether the first stored text was one run with the text before it, and
+  // the last with the text after it; where not, the replay keeps them
+  // apart, though of one format.
+  bool FJoinsBefore = true;
+  bool FJoinsAfter = true;
 };
 
 // A paste: the paragraph it landed in as it was (FParas holds it), and
@@ -196,6 +201,10 @@ class TQELUndoDataCharRun : public TQELUndoData {
   TQELUndoDataType Type_() const override { return audtCharRun; }
 
   std::unique_ptr<TQELCharRun> FCharRun;
+  // Whether the run was one with the text before it, and with the text
+  // after it: the replay joins it only there.
+  bool FJoinsBefore = true;
+  bool FJoinsAfter = true;
 };
 
 // Where the caret stood.
@@ -420,7 +429,9 @@ class TQELUndo : public TObject {
   void Add(TQELCommand ACmd);
   void Add(TQELCommand ACmd, char16_t AChar);
   void Add(TQELCommand ACmd, const std::u16string& AText);
-  void Add(TQELCommand ACmd, std::unique_ptr<TQELCharRun> ACR);
+  // A deleted run; AJoinsBefore/AJoinsAfter say whether it was one run with
+  // the text before/after it.
+  void Add(TQELCommand ACmd, std::unique_ptr<TQELCharRun> ACR, bool AJoinsBefore = true, bool AJoinsAfter = true);
   // A caret record, unless the newest record already names that place
   // (and is not the record closing an earlier command, see NoteCaretAfter).
   void Add(TQELCommand ACmd, const TQELLogPos* ALogPos);

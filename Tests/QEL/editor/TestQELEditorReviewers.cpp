@@ -474,12 +474,14 @@ TEST_F(RvEditor, UndoOfATrackedEditGivesTheTextAsItWas)
     std::u16string Typed;  // typed over the selection; empty: Delete
     int32_t Backspaces;  // Backspace presses instead
     std::u16string Needle2;  // the selection runs on to its end
+    bool Unchanged = false;  // the edit leaves the text as it is (deleted already)
   };
   const TCase cases[] = {
       {"delete a word", u"transfer", 0, 8, u"", 0, u""},
       {"type over a word", u"post.", 0, 4, u"mail", 0, u""},
       {"backspace three times in another's insertion", u"promptly", 4, 0, u"", 3, u""},
-      {"delete part of another's insertion", u"cheque or", 2, 4, u"", 0, u""},
+      {"delete part of another's insertion", u"invoice or", 2, 4, u"", 0, u""},
+      {"delete part of another's insertion a third one deleted", u"cheque or", 2, 4, u"", 0, u"", true},
       {"type over another's deletion and text", u"customer service", 4, 9, u"xy", 0, u""},
       {"delete across paragraphs", u"not by post.", 4, -1, u"", 0, u"The supplier"},
       {"backspace at a paragraph's start", u"The supplier", 0, 0, u"", 2, u""},
@@ -513,7 +515,10 @@ TEST_F(RvEditor, UndoOfATrackedEditGivesTheTextAsItWas)
       for (char16_t ch : c.Typed) Ed->KeyPress(ch), ++commands;
     }
     const std::string edited = RvMarkup(Main()->GetLogParas());
-    EXPECT_NE(edited, before);
+    if (c.Unchanged)
+      EXPECT_EQ(edited, before);
+    else
+      EXPECT_NE(edited, before);
     for (int32_t i = 0; i < commands; ++i) Ed->CommandUI(zocControlUndo);
     EXPECT_EQ(RvMarkup(Main()->GetLogParas()), before) << "edited:\n" << edited;
     const std::string xml = SavedXml(true);

@@ -14,6 +14,7 @@
 #include "Platform/Streams.h"
 #include "QEL/docx/DocxReaderTestSupport.h"
 #include "QEL/editor/QELEditor.h"
+#include "QEL/document/QELRevision.h"
 #include "QEL/editor/QELUndo.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELNumbering.h"
@@ -561,6 +562,84 @@ TEST_F(WriterUndoAdded, UndoGivesACharacterBackToItsRunBesideAnotherFormat)
       {"the characters on both sides deleted", select(1, 3, 1, 5), {Press(kVkDel)}},
   };
   RunPlacedCases(*this, paras, cases, nullptr);
+}
+
+}  // namespace writerundoadded
+
+namespace writerundoadded {
+
+// Runs of one format that stood apart stay apart after undo: a deletion
+// that took a whole run between two others, or ended or began where two
+// runs met, joined the runs around it; its undo gives back each run, the
+// deleted ones too, in the body and in a cell, tracked or not.
+TEST_F(WriterUndoAdded, UndoKeepsApartTheRunsADeletionJoined)
+{
+  const std::string paras = ParaXml(TextRun("Text before")) + ParaXml(FormattedRun("<w:b/>", "Split here and on")) +
+                            ParaXml(TextRun("Text after"));
+  constexpr uint16_t kVkBack = 0x08, kVkDel = 0x2E;
+  // The bold text in three runs of one format: "Split", " " and "here and on".
+  auto split = [](bool AInCell) {
+    return [=](WriterUndoAdded& F) {
+      TQELLogPara* p = FirstPara(F, AInCell);
+      TQELLogPara* bold = p->GetParas()->GetParas(p->GetIndex() + 1);
+      bold->GetCharRuns()->SplitAndInsert(bold->GetItems(0), bold->GetItems(0)->GetStartPos() + 6);
+      bold->GetCharRuns()->SplitAndInsert(bold->GetItems(0), bold->GetItems(0)->GetStartPos() + 5);
+    };
+  };
+  const auto select = SelectBetween;
+  const TStep del = Press(kVkDel), back = Press(kVkBack), cut = Press('X', false, true);
+  const std::vector<TPlacedCase> cases = {
+      {"the run between deleted", select(1, 6, 1, 7), {del}},
+      {"the run between, Backspace", select(1, 7, 1, 7), {back}},
+      {"the run between, Delete", select(1, 6, 1, 6), {del}},
+      {"the run between cut", select(1, 6, 1, 7), {cut}},
+      {"the run between typed over", select(1, 6, 1, 7), {TypeQ()}},
+      {"the run between and a character on each side deleted", select(1, 5, 1, 8), {del}},
+      {"the first run deleted", select(1, 1, 1, 6), {del}},
+      {"from inside the first run up to the seam deleted", select(1, 3, 1, 6), {del}},
+      {"from the seam into the last run deleted", select(1, 7, 1, 9), {del}},
+      {"from the text before up to the seam deleted", select(0, 3, 1, 6), {del}},
+      {"from the text before up to the seam cut", select(0, 3, 1, 7), {cut}},
+      {"from the seam into the text after deleted", select(1, 7, 2, 3), {del}},
+  };
+  RunPlacedCases(*this, paras, cases, split);
+}
+
+}  // namespace writerundoadded
+
+namespace writerundoadded {
+
+// Tracked insertions of one reviewer saved apart (three w:ins of one
+// author and format) stay apart after undo: a deletion of the middle one
+// joined the two beside it, and undo gives back the three, whether the
+// reviewer is the one editing or another, in the body and in a cell,
+// tracked or not. Deletions over all of them are guards.
+TEST_F(WriterUndoAdded, UndoKeepsApartOneReviewersInsertions)
+{
+  auto ins = [](const char* AAuthor, const char* AText) {
+    return std::string("<w:ins w:author=\"") + AAuthor + "\">" + FormattedRun("<w:b/>", AText) + "</w:ins>";
+  };
+  constexpr uint16_t kVkBack = 0x08, kVkDel = 0x2E;
+  const auto select = SelectBetween;
+  const TStep del = Press(kVkDel), all = Press('A', false, true);
+  const TPlace nowhere = [](WriterUndoAdded&, bool) {};
+  const std::vector<TPlacedCase> cases = {
+      {"the middle one deleted", select(1, 2, 1, 3), {del}},
+      {"the middle one, Backspace", select(1, 3, 1, 3), {Press(kVkBack)}},
+      {"the middle one cut", select(1, 2, 1, 3), {Press('X', false, true)}},
+      {"the middle one typed over", select(1, 2, 1, 3), {TypeQ()}},
+      {"everything typed over", nowhere, {all, TypeQ()}},
+      {"everything deleted", nowhere, {all, del}},
+      {"from the text before into the text after deleted", select(0, 3, 2, 3), {del}},
+  };
+  // The one editing (whose own insertions a deletion takes away) and another.
+  const std::string self = U8(QELCurrentUserName());
+  for (const char* author : {self.c_str(), "Ann"}) {
+    SCOPED_TRACE(author);
+    RunPlacedCases(*this, ParaXml(TextRun("Text before")) + ParaXml(ins(author, "0") + ins(author, "r") + ins(author, "b")) +
+                              ParaXml(TextRun("Text after")),
+                   cases, nullptr);
+  }
 }
 
 }  // namespace writerundoadded
