@@ -427,6 +427,39 @@ void ForgetCopiesNaming(TQELLogDocEditor* ADoc, const std::function<bool(const T
 
 }  // namespace
 
+namespace {
+
+// A note belongs to one reference: a second reference to it makes a file
+// other programs cannot read. Our own copy of text with changes, pasted,
+// keeps the references whose notes no other reference names (text cut and
+// pasted takes its notes along); the others are left out, as a paste of
+// the clipboard's text leaves out every note.
+void DropReferencesToNotesInUse(TQELLogDocEditor* ADoc, TQELLogParas* AParas)
+{
+  std::unordered_set<const TObject*> named;
+  TQELLogParasIterator text;
+  text.FCharRunEvent = [&named](TObject* AItem) {
+    if (auto* ref = dynamic_cast<TQELCharRunFootnote*>(AItem); ref && ref->FIsRef) named.insert(ref->FFootnote);
+  };
+  for (TQELLogDocEditor* doc : ADoc->AllTexts()) text.Iterate(doc->GetLogParas());
+  TQELLogParasIterator pasted;
+  pasted.FParaEvent = [&named](TObject* AItem) {
+    auto* para = static_cast<TQELLogPara*>(AItem);
+    bool dropped = false;
+    for (int32_t i = para->Count() - 1; i >= 0; --i) {
+      auto* ref = dynamic_cast<TQELCharRunFootnote*>(para->GetItems(i));
+      if (!ref || !ref->FIsRef) continue;
+      if (ref->FFootnote && named.insert(ref->FFootnote).second) continue;
+      para->GetCharRuns()->Delete(i);
+      dropped = true;
+    }
+    if (dropped && para->Count() == 0) para->AppendPlainText(std::u16string());
+  };
+  pasted.Iterate(AParas);
+}
+
+}  // namespace
+
 std::vector<TQELLogDocEditor*> TQELLogDocEditor::AllTexts()
 {
   TQELLogDocEditor* main = this;
@@ -621,6 +654,7 @@ void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
       // Our own copy of text holding tracked changes: the changes stay
       // what they were (a deleted word stays deleted).
       for (int32_t i = 0; i < FCopiedChanges->Count(); ++i) FCopiedChanges->GetItems(i)->Clone(&paras);
+      DropReferencesToNotesInUse(this, &paras);
     } else {
       importer->LoadFromStream(*stream, &paras, false);
     }

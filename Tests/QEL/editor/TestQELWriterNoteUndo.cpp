@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "EditorTestSupport.h"
+#include "OracleSupport.h"
 #include "QEL/editor/QELEditor.h"
 #include "QEL/editor/QELUndo.h"
 #include "QEL/foundation/QELCharRun.h"
@@ -459,6 +462,66 @@ TEST_F(WriterNoteUndo, AcceptAllLeavesEveryNotesTextWorkedOut)
     const std::string after = Shot();
     Ed()->GetUndo()->RelinkNotes(Main());
     EXPECT_EQ(after, Shot());
+  }
+}
+
+}  // namespace
+namespace {
+
+// Text with a footnote reference, typed under tracking (so that the copy
+// holds changes), copied or cut and pasted twice: the document names its
+// note from one reference (a cut's paste takes the note along, a copy's
+// paste leaves the reference out), the saved file gives each note one
+// reference and LibreOffice reads it, and undoing everything gives the
+// text and notes back.
+TEST_F(WriterNoteUndo, APastedCopyNamesEachNoteFromOneReference)
+{
+  struct Case {
+    const char* Name;
+    char Clip;  // 'C' or 'X'
+    int Pastes;
+    int Refs;  // references in the body afterwards
+  };
+  const std::vector<Case> cases = {
+      {"copied, pasted twice", 'C', 2, 1},
+      {"cut, pasted once", 'X', 1, 1},
+      {"cut, pasted twice", 'X', 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Ed()->CommandUI(zocControlNewDoc);
+    Ed()->CommandUI(zocRevisionTrackChanges);
+    Type(u"first");
+    Key('F', false, true, 0, true);
+    Type(u"x");
+    Ed()->SetFocusDoc(Main());
+    Ed()->CommandUI(zocRevisionTrackChanges);
+    Ed()->GetUndo()->Clear();
+    const std::string before = Shot();
+    Key(kNoteEnd);
+    Key(qelwritertest::kVkLeft, true);
+    Key(qelwritertest::kVkLeft, true);
+    Key(c.Clip, false, true);
+    Key(kNoteEnd);
+    for (int i = 0; i < c.Pastes; ++i) Key('V', false, true);
+    const std::string after = Shot();
+    const std::string body = after.substr(0, after.find("notes:"));
+    int refs = 0;
+    for (size_t at = body.find("[R f0]"); at != std::string::npos; at = body.find("[R f0]", at + 1)) ++refs;
+    EXPECT_EQ(refs, c.Refs) << after;
+    EXPECT_EQ(body.find("[R ?]"), std::string::npos) << after;
+    const std::string path = SaveDocx("pasted-note.docx");
+    const std::string xml = qeltest::RunCommand("unzip -p " + path + " word/document.xml");
+    std::map<std::string, int> perNote;
+    const std::regex ref("<w:footnoteReference w:id=\"([0-9]+)\"");
+    for (auto m = std::sregex_iterator(xml.begin(), xml.end(), ref); m != std::sregex_iterator(); ++m) ++perNote[(*m)[1]];
+    EXPECT_EQ(perNote.size(), 1u) << xml;
+    for (const auto& [id, n] : perNote) EXPECT_EQ(n, 1) << "note " << id;
+    const auto txt = qeltest::LibreOfficeConvert({path}, "txt:Text (encoded):UTF8");
+    ASSERT_EQ(txt.size(), 1u);
+    EXPECT_TRUE(txt[0].Ok()) << txt[0].Error;
+    UndoAll();
+    EXPECT_EQ(Shot(), before);
   }
 }
 
