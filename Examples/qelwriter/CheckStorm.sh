@@ -43,7 +43,11 @@ if ! kill -0 "$PID" 2>/dev/null; then
 fi
 wait "$PID"
 RC=$?
-if [ "$RC" -ne 0 ] || grep -q 'ERROR: AddressSanitizer\|runtime error:\|ERROR: LeakSanitizer\|^qelwriter:' "$LOG"; then
+# The storm's keys may reach the Save As dialog and type after the name it
+# offers ("storm-saved.docx1b"): the refusal of that file type, shown to
+# the user, is the program working. Any other error it reports is not.
+ESCAPED=$(grep '^qelwriter:' "$LOG" | grep -v '^qelwriter: Not saved: .*: Do not know how to write file type ')
+if [ "$RC" -ne 0 ] || [ -n "$ESCAPED" ] || grep -q 'ERROR: AddressSanitizer\|runtime error:\|ERROR: LeakSanitizer' "$LOG"; then
   echo "FAIL: the program ended with $RC after the storm"
   grep -v '^    #\|^$' "$LOG" | head -n 60
   exit 1

@@ -534,6 +534,17 @@ TEST_F(WriterUndoAdded, UndoGivesAParagraphBackRunForRun)
       {"Backspace after the seam", select(1, 9, 1, 9), {back}},
       {"a word after the seam typed over", select(1, 8, 1, 12), {typeQ}},
       {"typed in the text before", select(0, 3, 0, 3), {typeQ}},
+      {"italic from the text before up to before the seam", select(0, 3, 1, 3), {Press('I', false, true)}},
+      {"italic from past the seam into the text after", select(1, 9, 2, 3), {Press('I', false, true)}},
+      {"a word of the text after copied and pasted before the seam", select(2, 1, 2, 5),
+       {Press('C', false, true), [](WriterUndoAdded& F) {
+          TQELLogPara* p = FirstPara(F, F.Ed()->GetFocusDoc()->GetCaretPos()->FPara->Cell() != nullptr);
+          TQELLogSelection sel;
+          TQELLogPara* bold = p->GetParas()->GetParas(p->GetIndex() + 1);
+          sel.GetFirst()->Assign(bold, 3);
+          sel.GetLast()->Assign(bold, 3);
+          F.Ed()->CommandUI(zocSelectSelection, &sel);
+        }, Press('V', false, true)}},
   };
   RunPlacedCases(*this, paras, cases, split);
 }
