@@ -680,9 +680,10 @@ void TQELEditor::DoControl(TQELCommand ACmd)
       // whichever of them the caret ends in.
       const TQELParaPath split = TQELParaPath::Of(para);
       const int32_t records = FUndo->GetUndoData()->Count();
+      const bool oneRun = para && !para->RunsMeetAt(FFocusDoc->GetCaretPos()->FCharPos);
       FFocusDoc->CmdControl(zocControlNewPara);
       if (list && list->Count() > before) {
-        FUndo->AddNewPara(split);
+        FUndo->AddNewPara(split, oneRun);
       } else if (outer && outer->Count() > outerBefore) {
         // The caret's moves over the new paragraph are no places to go
         // back to: its undo takes the paragraph away first.

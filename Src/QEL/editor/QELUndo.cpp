@@ -1020,9 +1020,12 @@ void TQELUndo::AddNote(TQELLogDocEditor* ADoc, int32_t AIndex, bool AEndnote)
   Append(std::move(rec));
 }
 
-void TQELUndo::AddNewPara(const TQELParaPath& APath)
+void TQELUndo::AddNewPara(const TQELParaPath& APath, bool AJoins)
 {
-  if (ShallAdd()) Append(std::make_unique<TQELUndoDataNewPara>(FGroupCount, APath));
+  if (!ShallAdd()) return;
+  auto rec = std::make_unique<TQELUndoDataNewPara>(FGroupCount, APath);
+  rec->FJoins = AJoins;
+  Append(std::move(rec));
 }
 
 void TQELUndo::AddGraphic(TQELCommand ACmd, const TQELLogPara* APara, int32_t AIndex)
@@ -1840,6 +1843,18 @@ void TQELUndo::UndoSplit(TQELUndoDataNewPara* AUndo)
   const int32_t join = first->EndOfParaPos();
   TQELCaretLogPhyPosition* caret = ForgetPlaces(doc);
   list->MergeNext(at);
+  // The halves meet as they did: one run again (pieces of one change too),
+  // or two runs, though of one format.
+  if (!AUndo->FJoins) {
+    first->SplitRunAt(join);
+  } else {
+    // (Runs of a change each: the join of the paragraphs left them apart.)
+    for (int32_t i = 1; i < first->Count() && first->GetItems(i)->GetStartPos() <= join; ++i)
+      if (first->GetItems(i)->GetStartPos() == join && first->GetItems(i)->Len() > 0) {
+        first->CombineCharRunsAt(i);
+        break;
+      }
+  }
   list->Validate();
   caret->TQELLogPos::Assign(first, join);
   caret->InvalidateRow();

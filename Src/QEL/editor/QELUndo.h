@@ -306,6 +306,9 @@ class TQELUndoDataNewPara : public TQELUndoData {
       : TQELUndoData(zocControlNewPara, AGroup), FPath(APath) {}
 
   TQELParaPath FPath;
+  // Whether the text on both sides of the split was one run: its replay
+  // joins the halves into one run again, or keeps them two.
+  bool FJoins = true;
 };
 
 // A note a command added, FIndex in its list of footnotes (or endnotes,
@@ -462,7 +465,7 @@ class TQELUndo : public TObject {
   static void DropMarkCopies(TQELLogParas* ACopy);
   // Return split the paragraph whose path was APath before it: see
   // TQELUndoDataNewPara.
-  void AddNewPara(const TQELParaPath& APath);
+  void AddNewPara(const TQELParaPath& APath, bool AJoins = true);
   // The command whose records begin at index AFrom added list definitions
   // or styles to ADoc's document, which had ACount lists and AStyleCount
   // styles before it: a record that its undo drops those nothing uses,

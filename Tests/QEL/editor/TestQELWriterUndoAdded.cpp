@@ -654,3 +654,37 @@ TEST_F(WriterUndoAdded, UndoKeepsApartOneReviewersInsertions)
 }
 
 }  // namespace writerundoadded
+namespace writerundoadded {
+
+// Undo of Return gives back the runs the paragraph had where it was split:
+// one run again (a tracked insertion's too, whose halves the join of the
+// paragraphs leaves apart), or two runs of one reviewer that stood apart,
+// in the body and in a cell, tracked or not.
+TEST_F(WriterUndoAdded, UndoOfReturnGivesBackTheRunsWhereItSplit)
+{
+  constexpr uint16_t kVkReturn = 0x0D;
+  const TStep enter = Press(kVkReturn);
+  const std::vector<TPlacedCase> inRun = {
+      {"Return inside the run", SelectBetween(1, 2, 1, 2), {enter}},
+      {"Return at the run's end", SelectBetween(1, 3, 1, 3), {enter}},
+      {"Return inside the run, then typing", SelectBetween(1, 2, 1, 2), {enter, TypeQ()}},
+  };
+  const std::vector<TPlacedCase> between = {
+      {"Return between two insertions", SelectBetween(1, 2, 1, 2), {enter}},
+      {"Return inside the second insertion", SelectBetween(1, 3, 1, 3), {enter}},
+  };
+  const std::string self = U8(QELCurrentUserName());
+  for (const std::string& author : {self, std::string("Ann"), std::string()}) {
+    SCOPED_TRACE(author.empty() ? std::string("no change") : author);
+    auto ins = [&author](const std::string& AText) {
+      const std::string run = FormattedRun("<w:vertAlign w:val=\"superscript\"/>", AText);
+      return author.empty() ? run : "<w:ins w:author=\"" + author + "\">" + run + "</w:ins>";
+    };
+    RunPlacedCases(*this, ParaXml(TextRun("Text before")) + ParaXml(ins(" 1")) + ParaXml(TextRun("Text after")), inRun,
+                   nullptr);
+    RunPlacedCases(*this, ParaXml(TextRun("Text before")) + ParaXml(ins("a") + ins("bc")) + ParaXml(TextRun("Text after")),
+                   between, nullptr);
+  }
+}
+
+}  // namespace writerundoadded
