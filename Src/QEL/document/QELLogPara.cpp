@@ -1559,6 +1559,13 @@ TQELPAPX* TQELLogPara::AddPAPX()
   return FPAPX.get();
 }
 
+void TQELLogPara::TakeSectionBreak(TQELLogPara* AOther)
+{
+  if (!AOther || AOther == this || !AOther->FSEP || FSEP) return;
+  FSEP = std::move(AOther->FSEP);
+  if (FParas) FParas->SectionsChanged();
+}
+
 TQELSEP* TQELLogPara::AddSEP(TQELSEP* AMasterSEP, std::unique_ptr<TQELSEP> ASEP, TQELSEPType AType)
 {
   if (FParas) FParas->SectionsChanged();

@@ -364,6 +364,9 @@ class TQELLogPara : public TQELLogParaItem {
   // creates new ones over AMasterSEP with type AType.
   TQELSEP* AddSEP(TQELSEP* AMasterSEP, std::unique_ptr<TQELSEP> ASEP, TQELSEPType AType);
   void ClearSEP();
+  // Takes AOther's section break when this paragraph has none: it now ends
+  // where AOther ended (joined to it, or split off as its end).
+  void TakeSectionBreak(TQELLogPara* AOther);
   TQELSEP* FindPrevSEP() const;
   TQELSEP* FindNextSEP() const;
   TQELTabStops* AddTabStops();

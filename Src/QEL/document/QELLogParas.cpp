@@ -504,8 +504,13 @@ TQELLogPara* TQELLogParas::SplitAtPos(const TQELLogPos* APos)
     TQELCharRun* cr = para->GetCharRuns()->FindAbsolute(APos->FCharPos, false);
     if (cr && cr->GetReadOnly()) return para;
   }
-  if (APos->FCharPos >= para->EndOfParaPos() || Count() == 0)
-    return _Insert(para->GetIndex() + 1, para, std::u16string());
+  if (APos->FCharPos >= para->EndOfParaPos() || Count() == 0) {
+    // The new mark goes in at the place, before the paragraph's own: the
+    // empty paragraph after the text ends where the paragraph ended.
+    TQELLogPara* after = _Insert(para->GetIndex() + 1, para, std::u16string());
+    after->TakeSectionBreak(para);
+    return after;
+  }
   if (APos->FCharPos <= 1) return _Insert(para->GetIndex(), para, std::u16string());
   if (!IsPara(GetItems(para->GetIndex()))) throw QELException(u"__TODO__ Table");
   auto np = std::make_unique<TQELLogPara>(this, FIterator);
@@ -518,6 +523,9 @@ TQELLogPara* TQELLogParas::SplitAtPos(const TQELLogPos* APos)
     while (para->Count() > from) para->GetCharRuns()->Move(from, next->GetCharRuns());
   }
   next->GetPAPX()->Merge(para->GetPAPX());
+  // The second half ends where the paragraph ended: so does the section
+  // the paragraph ended.
+  next->TakeSectionBreak(para);
   if (para->Count() == 0) para->AppendPlainText(std::u16string());
   if (next->Count() == 0) next->AppendPlainText(std::u16string());
   if (FDirtyParaEvent) {
@@ -661,6 +669,9 @@ void TQELLogParas::MergeNext(int32_t Index)
   TQELLogPara* b = AsPara(GetItems(Index + 1));
   if (!a || !b) return;
   a->Append(b->GetCharRuns());
+  // The joined paragraph ends where the second one ended: a section break
+  // stays at that place.
+  a->TakeSectionBreak(b);
   Delete(Index + 1);
   if (FDirtyParaEvent) FDirtyParaEvent(a);
 }

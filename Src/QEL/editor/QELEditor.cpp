@@ -310,9 +310,10 @@ void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelecti
   if (AUndo->AddMarks(zocDelSelection, ASel)) TQELUndo::DropMarkCopies(copy.get());
   if (!ASel->SamePara() || ASel->IsEntirePara() || copy->Count() != 1 || copy->GetItems(0)->Type_() != alptPara) {
     // The last paragraph (over tables, the one after the last table taken
-    // whole) joins the first: its own properties come back after its text.
+    // whole) joins the first: its own properties and the section break it
+    // ended come back after its text.
     TQELLogPara* joined = ASel->SamePara() ? nullptr : ASel->JoinedPara();
-    if (joined) AUndo->AddParaProps(zocDelSelection, joined);
+    if (joined) AUndo->AddParaProps(zocDelSelection, joined, true);
     // A copy that ends with a table before the paragraph that joined the
     // first: undo splits that paragraph off again after the table. With
     // none joined (the range ended inside a table its container ends with,

@@ -998,11 +998,13 @@ void TQELUndo::Add(TQELCommand ACmd, TQELTableCell* ACell)
   if (ShallAdd() && ACell) Append(std::make_unique<TQELUndoDataCell>(ACmd, FGroupCount, ACell));
 }
 
-void TQELUndo::AddParaProps(TQELCommand ACmd, const TQELLogPara* APara)
+void TQELUndo::AddParaProps(TQELCommand ACmd, const TQELLogPara* APara, bool ABreak)
 {
   if (!ShallAdd() || !APara) return;
   auto rec = std::make_unique<TQELUndoDataDocProp>(ACmd, FGroupCount, TQELParaPath::Of(APara));
   rec->FWhole = true;
+  rec->FSetsBreak = ABreak;
+  if (ABreak && APara->GetSEP()) rec->FFormerSEP = APara->GetSEP()->Clone();
   if (const TQELPAPX* own = APara->GetPAPX()) {
     // Copied outside any document, as the character sets of format records.
     rec->FFormerPAPX = std::make_unique<TQELPAPX>(nullptr);
@@ -1312,6 +1314,12 @@ void TQELUndo::UndoPAP(TQELUndoDataDocProp* AUndo)
       para->AddPAPX()->Assign(AUndo->FFormerPAPX.get(), nullptr);
     else if (TQELPAPX* own = para->GetPAPX())
       own->Clear();
+    if (AUndo->FSetsBreak) {
+      if (AUndo->FFormerSEP)
+        para->AddSEP(nullptr, AUndo->FFormerSEP->Clone(), AUndo->FFormerSEP->FType);
+      else
+        para->ClearSEP();
+    }
     para->InvalidateFind();
     if (TQELLogParasBase* list = para->GetParas(); list && list->FDirtyParaEvent) list->FDirtyParaEvent(para);
     para->ClearRows();
@@ -1348,17 +1356,30 @@ bool TQELUndo::ReplayLast()
   if (!doc || (FDocAlive && !FDocAlive(doc))) return true;
   TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
   // Putting back what was is no new change: nothing the replay does is
-  // tracked.
-  TQELRevision* revision = doc->GetRevision();
+  // tracked, in the record's document nor in the others of its family (a
+  // note's paragraphs report new formats to the main document).
   struct TUntracked {
-    TQELRevision* Revision;
-    bool On;
+    std::vector<TQELRevision*> Off;
     ~TUntracked()
     {
-      if (On) Revision->SetTrackChanges(true);
+      for (TQELRevision* r : Off) r->SetTrackChanges(true);
     }
-  } untracked{revision, revision && revision->GetTrackChanges()};
-  if (untracked.On) revision->SetTrackChanges(false);
+    void Stop(TQELLogDocEditor* ADoc)
+    {
+      TQELRevision* r = ADoc ? ADoc->GetRevision() : nullptr;
+      if (!r || !r->GetTrackChanges()) return;
+      r->SetTrackChanges(false);
+      Off.push_back(r);
+    }
+  } untracked;
+  TQELLogDocEditor* top = doc;
+  while (auto* parent = dynamic_cast<TQELLogDocEditor*>(top->GetParentDoc())) top = parent;
+  untracked.Stop(doc);
+  untracked.Stop(top);
+  untracked.Stop(top->GetFootnotes());
+  untracked.Stop(top->GetEndnotes());
+  if (TQELLogDocEditors* boxes = top->GetTextBoxes())
+    for (int32_t i = 0; i < boxes->Count(); ++i) untracked.Stop(boxes->GetItems(i));
   switch (rec->Type_()) {
     case audtFocusDoc:
       // Every record names its own document: the target stays the engine's.

@@ -26,6 +26,7 @@
 #include "QEL/foundation/QELKeys.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELPropList.h"
+#include "QEL/foundation/QELSEP.h"
 
 class TQELCharRun;
 class TQELCharRunLinked;
@@ -118,6 +119,10 @@ class TQELUndoDataDocProp : public TQELUndoData {
   // puts them back instead of FProp.
   bool FWhole = false;
   std::unique_ptr<TQELPAPX> FFormerPAPX;
+  // With FSetsBreak the section break the paragraph ended (none: nil)
+  // comes back too, for a paragraph that an edit joined to another.
+  bool FSetsBreak = false;
+  std::unique_ptr<TQELSEP> FFormerSEP;
 };
 
 // The old value of one character property over FCharPos1..FCharPos2.
@@ -490,7 +495,8 @@ class TQELUndo : public TObject {
   // is recorded.
   TQELPropItem* Add(TQELCommand ACmd, const TQELLogPara* APara);
   // A record of all of APara's own properties as they are now.
-  void AddParaProps(TQELCommand ACmd, const TQELLogPara* APara);
+  // ABreak: the section break the paragraph ends is recorded as well.
+  void AddParaProps(TQELCommand ACmd, const TQELLogPara* APara, bool ABreak = false);
   TQELPropItem* Add(TQELCommand ACmd, const TQELLogPara* APara, int32_t ACP1, int32_t ACP2);
 
   TQELUndoDataType PeekUndo() const;

@@ -526,3 +526,113 @@ TEST_F(WriterNoteUndo, APastedCopyNamesEachNoteFromOneReference)
 }
 
 }  // namespace
+
+namespace {
+
+// Edits of a note's paragraphs, undone after changes are tracked in the
+// body: undo puts back what was, and no paragraph of the notes (nor of a
+// table in a note) comes back marked as a tracked format change.
+TEST_F(WriterNoteUndo, UndoOfANotesParagraphsTracksNoFormatChange)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(WriterNoteUndo&)> Edit;  // the caret at the end of the note's second paragraph
+    std::function<void(WriterNoteUndo&)> Prepare = nullptr;  // before the history starts
+  };
+  const std::vector<Case> cases = {
+      {"delete over both paragraphs", [](WriterNoteUndo& T) {
+         T.Key(kNoteUp, true);
+         T.Key(kNoteDelete);
+       }},
+      {"backspace joining them", [](WriterNoteUndo& T) {
+         T.Key(kNoteHome);
+         T.Key(qelwritertest::kVkBack, false, false, u'\b');
+       }},
+      {"return", [](WriterNoteUndo& T) { T.Key(qelwritertest::kVkReturn, false, false, u'\r'); }},
+      {"cut and paste over them", [](WriterNoteUndo& T) {
+         T.Key(kNoteUp, true);
+         T.Key('X', false, true);
+         T.Key('V', false, true);
+         T.Key('V', false, true);
+       }},
+      {"a table copied from the body, pasted, its cell split and joined", [](WriterNoteUndo& T) {
+         TQELLogDocEditor* notes = T.Ed()->GetFocusDoc();
+         T.Ed()->SetFocusDoc(T.Main());
+         T.Ed()->CommandUI(zocMoveEndOfDoc);
+         T.Key(qelwritertest::kVkReturn, false, false, u'\r');
+         T.Ed()->CommandUI(zocInsertTableAtCaret, 2, 1);
+         T.Type(u"c");
+         T.Key('A', false, true);
+         T.Key('C', false, true);
+         T.Ed()->SetFocusDoc(notes);
+         T.Key('V', false, true);
+         TQELLogParas* ps = notes->GetLogParas();
+         for (int32_t i = 0; i < ps->Count(); ++i)
+           if (auto* table = dynamic_cast<TQELTable*>(ps->GetItems(i))) {
+             TQELLogPos at;
+             at.Assign(table->GetRows(0)->GetCells(0)->GetParas()->First(), 2);
+             notes->CmdMove(zocMovePos, &at);
+             T.Key(qelwritertest::kVkReturn, false, false, u'\r');
+             T.Type(u"e");
+             T.Key(kNoteUp, true);
+             T.Key(kNoteDelete);
+             break;
+           }
+       }},
+      {"a table deleted with the text around it",
+       [](WriterNoteUndo& T) {
+         T.Key('A', false, true);
+         T.Key(kNoteDelete);
+       },
+       [](WriterNoteUndo& T) {
+         T.Ed()->CommandUI(zocInsertTableAtCaret, 2, 1);
+         T.Type(u"c");
+       }},
+      {"a table inserted", [](WriterNoteUndo& T) {
+         T.Ed()->CommandUI(zocInsertTableAtCaret, 2, 1);
+         T.Type(u"c");
+         T.Key(0x09);
+         T.Type(u"d");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Ed()->CommandUI(zocControlNewDoc);
+    Type(u"first second");
+    Ed()->CommandUI(zocInsertFootnote);
+    FocusNote(false, 0, 0);
+    Type(u"one");
+    Key(qelwritertest::kVkReturn, false, false, u'\r');
+    TQELLogPara* second = Main()->GetFootnotes()->GetLogParas()->_LastPara();
+    TQELLogPos there;
+    there.Assign(second, 1);
+    Main()->GetFootnotes()->CmdMove(zocMovePos, &there);
+    Type(u"two");
+    if (c.Prepare) c.Prepare(*this);
+    Ed()->SetFocusDoc(Main());
+    Ed()->GetUndo()->Clear();
+    const std::string before = Shot();
+    Ed()->SetFocusDoc(Main()->GetFootnotes());
+    c.Edit(*this);
+    Ed()->SetFocusDoc(Main());
+    Ed()->CommandUI(zocRevisionTrackChanges);
+    UndoAll();
+    Ed()->CommandUI(zocRevisionTrackChanges);
+    EXPECT_EQ(Shot(), before);
+    int marked = 0;
+    std::function<void(TQELLogParas*)> count = [&](TQELLogParas* AParas) {
+      for (int32_t i = 0; i < AParas->Count(); ++i) {
+        if (auto* table = dynamic_cast<TQELTable*>(AParas->GetItems(i))) {
+          for (int32_t r = 0; r < table->Count(); ++r)
+            for (int32_t k = 0; k < table->GetRows(r)->Count(); ++k) count(table->GetRows(r)->GetCells(k)->GetParas());
+        } else if (const TQELPAPX* papx = static_cast<TQELLogPara*>(AParas->GetItems(i))->GetPAPX()) {
+          marked += papx->GetRevision() ? 1 : 0;
+        }
+      }
+    };
+    count(Main()->GetFootnotes()->GetLogParas());
+    EXPECT_EQ(marked, 0);
+  }
+}
+
+}  // namespace

@@ -688,3 +688,75 @@ TEST_F(WriterUndoAdded, UndoOfReturnGivesBackTheRunsWhereItSplit)
 }
 
 }  // namespace writerundoadded
+
+namespace writerundoadded {
+
+// "md", then AEnds (a paragraph ending the first section), then "After the
+// break": each case, tracked or not, leaves one break in the text, on the
+// paragraph just before "After the break" (the text the case left of the
+// paragraph that ended the section still ends it), and undo gives the
+// document back as opened.
+void ExpectTheBreakStaysAtTheSectionsEnd(WriterUndoAdded& F, const std::string& AEnds,
+                                         const std::vector<TPlacedCase>& ACases)
+{
+  const std::string ends = "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+                           "</w:sectPr></w:pPr>" + TextRun(AEnds) + "</w:p>";
+  const std::string package = Doc(ParaXml(TextRun("md")) + ends + ParaXml(TextRun("After the break")));
+  for (const bool tracked : {false, true})
+    for (const TPlacedCase& c : ACases) {
+      SCOPED_TRACE(std::string(c.Name) + (tracked ? ", tracked" : ""));
+      std::string edited;
+      ExpectUndoneAsOpened(F, package, tracked, nullptr, [&c, &edited](WriterUndoAdded& G) {
+        c.Place(G, false);
+        for (const TStep& step : c.Steps) step(G);
+        edited = DocumentXml(G);
+      });
+      const size_t after = edited.find("After the break");
+      ASSERT_NE(after, std::string::npos) << edited;
+      const size_t afterPara = edited.rfind("<w:p>", after);
+      const size_t breakPara = edited.rfind("<w:p>", afterPara - 1);
+      const size_t sect = edited.find("<w:sectPr>");
+      EXPECT_TRUE(sect > breakPara && sect < afterPara) << edited;
+      EXPECT_EQ(edited.find("<w:sectPr>", sect + 1), edited.rfind("<w:sectPr>")) << edited;
+    }
+}
+
+// Deleted, cut or typed over from the start of the paragraph before the one
+// that ends a section, or from inside it, to that one's start or into it:
+// the text left ends the section.
+TEST_F(WriterUndoAdded, ADeletionBeforeASectionsEndLeavesTheBreakWhereItWas)
+{
+  constexpr uint16_t kVkDel = 0x2E;
+  ExpectTheBreakStaysAtTheSectionsEnd(*this, "2",
+                                      {
+                                          {"deleted", SelectBetween(0, 1, 1, 1), {Press(kVkDel)}},
+                                          {"cut", SelectBetween(0, 1, 1, 1), {Press('X', false, true)}},
+                                          {"typed over", SelectBetween(0, 1, 1, 1), {TypeQ()}},
+                                          {"deleted from inside", SelectBetween(0, 2, 1, 1), {Press(kVkDel)}},
+                                          {"typed over from inside", SelectBetween(0, 2, 1, 1), {TypeQ()}},
+                                          {"typed over into it", SelectBetween(0, 2, 1, 2), {TypeQ()}},
+                                      });
+}
+
+// Return or a paste of two paragraphs in the paragraph that ends a section
+// (at its start, inside it, at its end): the break stays at the end of the
+// text that paragraph held, on the last of the paragraphs it became.
+TEST_F(WriterUndoAdded, ASplitOfTheParagraphThatEndsASectionLeavesTheBreakAtItsEnd)
+{
+  constexpr uint16_t kVkReturn = 0x0D;
+  const TStep twoParas = [](WriterUndoAdded& F) {
+    WriterUndoAdded::ClipboardRTF("{\\rtf1\\ansi one\\par two}");
+    F.Key('V', false, true);
+  };
+  ExpectTheBreakStaysAtTheSectionsEnd(*this, "ab",
+                                      {
+                                          {"Return at its start", SelectBetween(1, 1, 1, 1), {Press(kVkReturn)}},
+                                          {"Return inside it", SelectBetween(1, 2, 1, 2), {Press(kVkReturn)}},
+                                          {"Return at its end", SelectBetween(1, 3, 1, 3), {Press(kVkReturn)}},
+                                          {"Return over its text", SelectBetween(1, 2, 1, 3), {Press(kVkReturn)}},
+                                          {"two paragraphs pasted inside it", SelectBetween(1, 2, 1, 2), {twoParas}},
+                                          {"two paragraphs pasted at its end", SelectBetween(1, 3, 1, 3), {twoParas}},
+                                      });
+}
+
+}  // namespace writerundoadded
