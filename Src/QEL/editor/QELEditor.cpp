@@ -40,6 +40,7 @@ TQELEditor::TQELEditor(TQELErrorManager* AErrors, TQELGDI* AGDI, TQELSysOptions*
   FUndo = std::make_unique<TQELUndo>();
   FUndo->SetEnabled(FSysOptions ? FSysOptions->GetUndoEnabled() : true);
   FUndo->FDocAlive = [this](const TQELLogDocEditor* ADoc) { return DocAlive(ADoc); };
+  FUndo->FForEachDoc = [this](const std::function<void(TQELLogDocEditor*)>& AEach) { ForEachDoc(AEach); };
   FMacro = std::make_unique<TQELMacro>();
   FSpellChecker = std::make_unique<TQELSpellChecker>(FSysOptions ? FSysOptions->GetSpellCheckerDLLPath() : u"");
 
@@ -97,17 +98,24 @@ void TQELEditor::Unhook(TQELLogDocEditor* ADoc)
   ADoc->FUnrecordedEvent = nullptr;
 }
 
+void TQELEditor::ForEachDoc(const std::function<void(TQELLogDocEditor*)>& AEach) const
+{
+  AEach(FMainDoc);
+  for (TQELHeadersFooters* set : {FMainDoc->GetHeaders(), FMainDoc->GetFooters()})
+    if (set)
+      for (TQELLogDocEditor* doc : {set->GetDefault(), set->GetFirst(), set->GetEven()})
+        if (doc) AEach(doc);
+  for (TQELLogDocEditor* notes : {FMainDoc->GetFootnotes(), FMainDoc->GetEndnotes()})
+    if (notes) AEach(notes);
+  if (TQELLogDocEditors* boxes = FMainDoc->GetTextBoxes())
+    for (int32_t i = 0; i < boxes->Count(); ++i) AEach(boxes->GetItems(i));
+}
+
 bool TQELEditor::DocAlive(const TQELLogDocEditor* ADoc) const
 {
-  if (!ADoc) return false;
-  if (ADoc == FMainDoc) return true;
-  for (TQELHeadersFooters* set : {FMainDoc->GetHeaders(), FMainDoc->GetFooters()})
-    if (set && (set->GetDefault() == ADoc || set->GetFirst() == ADoc || set->GetEven() == ADoc)) return true;
-  if (FMainDoc->GetFootnotes() == ADoc || FMainDoc->GetEndnotes() == ADoc) return true;
-  if (TQELLogDocEditors* boxes = FMainDoc->GetTextBoxes())
-    for (int32_t i = 0; i < boxes->Count(); ++i)
-      if (boxes->GetItems(i) == ADoc) return true;
-  return false;
+  bool alive = false;
+  if (ADoc) ForEachDoc([&](TQELLogDocEditor* ADocOf) { alive = alive || ADocOf == ADoc; });
+  return alive;
 }
 
 void TQELEditor::Clear()

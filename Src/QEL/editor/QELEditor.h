@@ -301,6 +301,9 @@ class TQELEditor : public TObject {
   void Unhook(TQELLogDocEditor* ADoc);
   // The main document or one of its sub-documents.
   bool DocAlive(const TQELLogDocEditor* ADoc) const;
+  // Calls AEach with the main document and each of its sub-documents
+  // (headers, footers, notes, text boxes).
+  void ForEachDoc(const std::function<void(TQELLogDocEditor*)>& AEach) const;
   // Reads once, with AReader, into a document of its own; only when that
   // succeeds does the main document take its content over (the main
   // document object stays), with the focus back on it.

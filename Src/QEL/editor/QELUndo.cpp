@@ -1356,8 +1356,8 @@ bool TQELUndo::ReplayLast()
   if (!doc || (FDocAlive && !FDocAlive(doc))) return true;
   TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
   // Putting back what was is no new change: nothing the replay does is
-  // tracked, in the record's document nor in the others of its family (a
-  // note's paragraphs report new formats to the main document).
+  // tracked, in the record's document nor in the engine's others (the
+  // sub-documents' new paragraphs report their formats to the main one).
   struct TUntracked {
     std::vector<TQELRevision*> Off;
     ~TUntracked()
@@ -1372,14 +1372,8 @@ bool TQELUndo::ReplayLast()
       Off.push_back(r);
     }
   } untracked;
-  TQELLogDocEditor* top = doc;
-  while (auto* parent = dynamic_cast<TQELLogDocEditor*>(top->GetParentDoc())) top = parent;
   untracked.Stop(doc);
-  untracked.Stop(top);
-  untracked.Stop(top->GetFootnotes());
-  untracked.Stop(top->GetEndnotes());
-  if (TQELLogDocEditors* boxes = top->GetTextBoxes())
-    for (int32_t i = 0; i < boxes->Count(); ++i) untracked.Stop(boxes->GetItems(i));
+  if (FForEachDoc) FForEachDoc([&untracked](TQELLogDocEditor* AOther) { untracked.Stop(AOther); });
   switch (rec->Type_()) {
     case audtFocusDoc:
       // Every record names its own document: the target stays the engine's.

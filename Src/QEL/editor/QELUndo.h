@@ -575,6 +575,9 @@ class TQELUndo : public TObject {
   // Answers whether a document is still alive (the engine's main document
   // or one of its sub-documents); without it every document is.
   std::function<bool(const TQELLogDocEditor*)> FDocAlive;
+  // Calls its argument with every document of the engine (the main one and
+  // its sub-documents); without it only a record's own document is known.
+  std::function<void(const std::function<void(TQELLogDocEditor*)>&)> FForEachDoc;
 
  private:
   TQELUndoData* Append(std::unique_ptr<TQELUndoData> AUndo);
